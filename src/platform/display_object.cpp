@@ -1,0 +1,157 @@
+#include "platform/display_object.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/runtime.h"
+#include "platform/scope.h"
+#include "platform/stage.h"
+
+namespace lumora {
+
+DisplayObject::~DisplayObject() {
+  if (ownScope_) ownScope_->cancel();
+}
+
+Stage* DisplayObject::stage() const {
+  const DisplayObject* o = this;
+  while (o->parent_) o = o->parent_;
+  return dynamic_cast<Stage*>(const_cast<DisplayObject*>(o));
+}
+
+DisplayObject* DisplayObject::moduleRoot() {
+  for (DisplayObject* o = this; o; o = o->parent_)
+    if (o->ownScope_) return o;
+  return nullptr;
+}
+
+Scope& DisplayObject::scope() {
+  if (auto* r = moduleRoot()) return *r->ownScope_;
+  return Runtime::current().appScope();
+}
+
+void DisplayObject::setOwnScope(std::shared_ptr<Scope> s) { ownScope_ = std::move(s); }
+
+std::optional<Rect> DisplayObject::boundsInParent() const {
+  auto b = contentBounds();
+  if (!b) return std::nullopt;
+  double x0 = x + b->x * scaleX, x1 = x + (b->x + b->w) * scaleX;
+  double y0 = y + b->y * scaleY, y1 = y + (b->y + b->h) * scaleY;
+  return Rect{std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
+}
+
+std::optional<Rect> DisplayObject::globalBounds() const {
+  auto b = contentBounds();
+  if (!b) return std::nullopt;
+  double x0 = b->x, y0 = b->y, x1 = b->x + b->w, y1 = b->y + b->h;
+  for (const DisplayObject* o = this; o && o->parent_; o = o->parent_) {
+    x0 = o->x + x0 * o->scaleX; x1 = o->x + x1 * o->scaleX;
+    y0 = o->y + y0 * o->scaleY; y1 = o->y + y1 * o->scaleY;
+  }
+  return Rect{std::min(x0, x1), std::min(y0, y1), std::abs(x1 - x0), std::abs(y1 - y0)};
+}
+
+bool DisplayObject::globalToLocal(double gx, double gy, double& lx, double& ly) const {
+  std::vector<const DisplayObject*> chain;
+  for (const DisplayObject* o = this; o && o->parent_; o = o->parent_) chain.push_back(o);
+  lx = gx; ly = gy;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if ((*it)->scaleX == 0 || (*it)->scaleY == 0) return false;
+    lx = (lx - (*it)->x) / (*it)->scaleX;
+    ly = (ly - (*it)->y) / (*it)->scaleY;
+  }
+  return true;
+}
+
+static bool inStageTree(const DisplayObject& o) { return o.onStage(); }
+
+void Container::addChild(std::shared_ptr<DisplayObject> child) {
+  addChildAt(std::move(child), children_.size());
+}
+
+void Container::addChildAt(std::shared_ptr<DisplayObject> child, std::size_t index) {
+  if (!child || child.get() == this) return;
+  for (DisplayObject* o = this; o; o = o->parent_)
+    if (o == child.get()) return;  // would make a cycle
+  bool wasOnStage = inStageTree(*child);
+  if (child->parent_) {
+    if (child->parent_ == this) {
+      auto& v = children_;
+      auto it = std::find(v.begin(), v.end(), child);
+      v.erase(it);
+      index = std::min(index, v.size());
+      v.insert(v.begin() + static_cast<std::ptrdiff_t>(index), child);
+      return;
+    }
+    child->parent_->removeChild(*child);
+  }
+  index = std::min(index, children_.size());
+  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), child);
+  child->parent_ = this;
+  if (!wasOnStage && inStageTree(*child)) {
+    forEachInTree(*child, [](DisplayObject& o) {
+      Event e(events::AddedToStage);
+      e.target = &o;
+      e.currentTarget = &o;
+      o.invokeListeners(e);
+    });
+  }
+}
+
+void Container::removeChild(DisplayObject& child) {
+  auto it = std::find_if(children_.begin(), children_.end(),
+                         [&](const auto& c) { return c.get() == &child; });
+  if (it == children_.end()) return;
+  auto keep = *it;  // the object may be destroyed once it leaves the list
+  children_.erase(it);
+  keep->parent_ = nullptr;
+  childRemoved(*keep);
+}
+
+void Container::removeAllChildren() {
+  while (!children_.empty()) removeChild(*children_.back());
+}
+
+bool Container::contains(const DisplayObject& child) const {
+  for (const DisplayObject* o = &child; o; o = o->parent())
+    if (o == this) return true;
+  return false;
+}
+
+std::size_t Container::indexOf(const DisplayObject& child) const {
+  for (std::size_t i = 0; i < children_.size(); ++i)
+    if (children_[i].get() == &child) return i;
+  return children_.size();
+}
+
+std::shared_ptr<DisplayObject> Container::childByName(const std::string& n) const {
+  for (const auto& c : children_)
+    if (c->name == n) return c;
+  return nullptr;
+}
+
+std::shared_ptr<DisplayObject> Container::findByName(const std::string& n) const {
+  for (const auto& c : children_) {
+    if (c->name == n) return c;
+  }
+  for (const auto& c : children_) {
+    if (auto* cc = dynamic_cast<Container*>(c.get()))
+      if (auto f = cc->findByName(n)) return f;
+  }
+  return nullptr;
+}
+
+std::optional<Rect> Container::contentBounds() const {
+  std::optional<Rect> r = ownBounds();
+  for (const auto& c : children_) {
+    auto b = c->boundsInParent();
+    if (!b) continue;
+    if (!r) { r = b; continue; }
+    double x0 = std::min(r->x, b->x), y0 = std::min(r->y, b->y);
+    double x1 = std::max(r->x + r->w, b->x + b->w), y1 = std::max(r->y + r->h, b->y + b->h);
+    r = Rect{x0, y0, x1 - x0, y1 - y0};
+  }
+  return r;
+}
+
+}  // namespace lumora

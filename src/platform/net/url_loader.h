@@ -1,0 +1,36 @@
+#pragma once
+// An HTTPS GET whose body arrives as one byte buffer. Progress reports
+// (ProgressEvent: bytes received, total announced or 0) and one Complete event
+// are delivered on the frame loop, each in its own turn. A failed transfer
+// delivers no Complete; one diagnostic line says why. The request belongs to
+// the scope given at construction: ending the scope, or destroying the
+// loader, cancels it.
+#include <memory>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/event.h"
+#include "platform/scope.h"
+
+namespace lumora {
+
+class UrlLoader : public EventDispatcher {
+ public:
+  explicit UrlLoader(Scope& owner);
+  ~UrlLoader() override;
+
+  // Starts the GET; a request already running on this loader is cancelled.
+  void load(const std::string& url);
+  void cancel();
+  bool busy() const;
+  // The body, once Complete was delivered.
+  const Bytes& data() const { return data_; }
+
+ private:
+  friend class HttpClient;
+  Scope& owner_;
+  Bytes data_;
+  int transfer_ = 0;  // the client's id of the running transfer, 0 when none
+};
+
+}  // namespace lumora

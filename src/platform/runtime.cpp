@@ -1,0 +1,245 @@
+#include "platform/runtime.h"
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/clip.h"
+
+namespace lumora {
+namespace {
+Runtime* g_current = nullptr;
+
+DisplayObject* hitIn(DisplayObject& o, double px, double py) {
+  if (!o.visible || !o.touchEnabled || o.scaleX == 0 || o.scaleY == 0) return nullptr;
+  double lx = (px - o.x) / o.scaleX, ly = (py - o.y) / o.scaleY;
+  if (auto* c = dynamic_cast<Container*>(&o)) {
+    const auto& kids = c->children();
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+      if (auto* h = hitIn(**it, lx, ly)) return h;
+  }
+  auto b = o.ownBounds();
+  return b && b->contains(lx, ly) ? &o : nullptr;
+}
+}  // namespace
+
+Runtime::Runtime(RuntimeConfig config)
+    : config_(std::move(config)),
+      stage_(std::make_shared<Stage>()),
+      files_(config_.dataDir, config_.userDirectory),
+      stores_(config_.dataDir / "app", [this](const std::string& l) { diag(l); }),
+      random_(config_.seed),
+      previous_(g_current) {
+  if (config_.fps < 1) config_.fps = 24;
+  stage_->name = "stage";
+  g_current = this;
+}
+
+Runtime::~Runtime() {
+  // Take the tree down while the runtime is still current: destructors of
+  // modules end their scopes through it.
+  stage_->removeAllChildren();
+  appScope_.cancel();
+  work_.clear();
+  timers_.clear();
+  extensions_.clear();
+  while (!extensionOrder_.empty()) extensionOrder_.pop_back();  // newest first
+  g_current = previous_;
+}
+
+Runtime& Runtime::current() {
+  if (!g_current) throw std::logic_error("no runtime");
+  return *g_current;
+}
+
+bool Runtime::exists() { return g_current != nullptr; }
+
+std::string Runtime::setting(const std::string& name, const std::string& fallback) const {
+  auto it = config_.settings.find(name);
+  return it == config_.settings.end() ? fallback : it->second;
+}
+
+void Runtime::trace(const std::string& line) {
+  if (trace_) trace_(line);
+}
+
+void Runtime::diag(const std::string& line) {
+  if (diag_) diag_(line);
+  else std::cerr << "lumora: " << line << "\n";
+}
+
+void Runtime::updateClock() {
+  if (config_.realClock) {
+    nowUs_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_).count();
+  } else {
+    nowUs_ = static_cast<std::int64_t>(ticks_ * 1000000ull / static_cast<unsigned>(config_.fps));
+  }
+}
+
+void Runtime::tick() {
+  ++ticks_;
+  updateClock();
+  runTimers();
+  advanceClips();
+  dispatchEnterFrame();
+  deliverWork();
+  if (render_) render_();
+}
+
+void Runtime::runTimers() {
+  std::vector<int> ids;
+  for (const auto& t : timers_) ids.push_back(t.id);
+  for (int id : ids) {
+    for (;;) {
+      auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == id; });
+      if (it == timers_.end()) break;
+      if (it->owner.expired()) {
+        timers_.erase(it);
+        break;
+      }
+      if (it->dueUs > nowUs_) break;
+      it->dueUs += it->periodUs;
+      auto fn = it->fn;  // the timer may be cleared by its own callback
+      fn();
+    }
+  }
+}
+
+void Runtime::advanceClips() {
+  std::vector<std::shared_ptr<Clip>> clips;
+  forEachInTree(*stage_, [&](DisplayObject& o) {
+    if (auto* c = dynamic_cast<Clip*>(&o)) clips.push_back(std::static_pointer_cast<Clip>(c->shared_from_this()));
+  });
+  for (auto& c : clips)
+    if (c->onStage()) c->advance();
+}
+
+void Runtime::dispatchEnterFrame() {
+  std::vector<std::shared_ptr<DisplayObject>> targets;
+  forEachInTree(*stage_, [&](DisplayObject& o) {
+    if (o.hasEventListener(events::EnterFrame)) targets.push_back(o.shared_from_this());
+  });
+  for (auto& t : targets) {
+    if (!t->onStage()) continue;
+    Event e(events::EnterFrame);
+    e.target = e.currentTarget = t.get();
+    t->invokeListeners(e);
+  }
+}
+
+void Runtime::deliverWork() {
+  for (auto* p : pollers_) p->poll();
+  while (!work_.empty() && work_.front().postedAt < ticks_) {
+    Task t = std::move(work_.front());
+    work_.pop_front();
+    if (!t.owner.expired()) t.fn();
+  }
+}
+
+bool Runtime::hasPendingWork() const {
+  if (!work_.empty()) return true;
+  return std::any_of(pollers_.begin(), pollers_.end(), [](IoPoller* p) { return p->busy(); });
+}
+
+bool Runtime::settle(int maxRealMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxRealMs);
+  while (hasPendingWork()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    bool io = false;
+    for (auto* p : pollers_)
+      if (p->busy()) {
+        io = true;
+        p->wait(work_.empty() ? 20 : 0);
+      }
+    for (auto* p : pollers_) p->poll();
+    std::size_t n = work_.size();  // one pass over what is queued now; new work waits its turn
+    for (std::size_t i = 0; i < n && !work_.empty(); ++i) {
+      Task t = std::move(work_.front());
+      work_.pop_front();
+      if (!t.owner.expired()) t.fn();
+    }
+    if (!io && work_.empty()) break;
+  }
+  return true;
+}
+
+void Runtime::post(const Scope& owner, std::function<void()> fn) {
+  if (!owner.alive()) return;
+  work_.push_back(Task{owner.token(), ticks_, std::move(fn)});
+}
+
+int Runtime::setInterval(const Scope& owner, int ms, std::function<void()> fn) {
+  if (!owner.alive()) return 0;
+  std::int64_t period = std::max<std::int64_t>(1, ms) * 1000;
+  int id = nextTimerId_++;
+  timers_.push_back(Timer{id, owner.token(), period, nowUs_ + period, std::move(fn)});
+  return id;
+}
+
+void Runtime::clearInterval(int id) {
+  std::erase_if(timers_, [&](const Timer& t) { return t.id == id; });
+}
+
+void Runtime::removePoller(IoPoller* p) { std::erase(pollers_, p); }
+
+DisplayObject* Runtime::hitTest(double x, double y) const {
+  const auto& kids = stage_->children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (auto* h = hitIn(**it, x, y)) return h;
+  return stage_.get();
+}
+
+DisplayObject* Runtime::touch(double x, double y) {
+  DisplayObject* target = hitTest(x, y);
+  std::vector<std::shared_ptr<DisplayObject>> path;  // fixed when the touch starts
+  for (DisplayObject* o = target; o; o = o->parent()) path.push_back(o->shared_from_this());
+  TouchEvent e(x, y);
+  e.target = target;
+  for (auto& node : path) {
+    e.currentTarget = node.get();
+    node->invokeListeners(e);
+    if (e.propagationStopped()) break;
+  }
+  return target;
+}
+
+bool Runtime::keyBack() {
+  KeyEvent e("back");
+  e.target = e.currentTarget = stage_.get();
+  stage_->invokeListeners(e);
+  return e.defaultPrevented();
+}
+
+void Runtime::activate() {
+  Event e(events::Activate);
+  e.target = e.currentTarget = stage_.get();
+  stage_->invokeListeners(e);
+}
+
+void Runtime::deactivate() {
+  Event e(events::Deactivate);
+  e.target = e.currentTarget = stage_.get();
+  stage_->invokeListeners(e);
+}
+
+void Scope::post(std::function<void()> fn) { Runtime::current().post(*this, std::move(fn)); }
+
+int Scope::setInterval(int ms, std::function<void()> fn) {
+  return Runtime::current().setInterval(*this, ms, std::move(fn));
+}
+
+void Scope::clearInterval(int id) { Runtime::current().clearInterval(id); }
+
+void FileHandle::requestPermission() {
+  auto& rt = Runtime::current();
+  rt.lifecycle().countPermissionRequest();
+  std::weak_ptr<int> life = lifeToken();
+  rt.appScope().post([this, life] {
+    if (life.expired()) return;
+    StatusEvent e(events::PermissionStatus, "granted");
+    invokeListeners(e);
+  });
+}
+
+}  // namespace lumora
