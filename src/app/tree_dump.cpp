@@ -1,0 +1,32 @@
+#include "app/tree_dump.h"
+
+#include "platform/clip.h"
+#include "platform/display_nodes.h"
+
+namespace lumora {
+
+nlohmann::json dumpTree(const DisplayObject& o) {
+  nlohmann::json j;
+  j["name"] = o.name;
+  j["kind"] = o.kind();
+  j["visible"] = o.visible;
+  if (auto* c = dynamic_cast<const Clip*>(&o)) {
+    j["frame"] = c->currentFrame();
+    j["label"] = c->currentLabel();
+    j["totalFrames"] = c->totalFrames();
+  }
+  if (auto* t = dynamic_cast<const TextField*>(&o)) j["text"] = t->text;
+  nlohmann::json kids = nlohmann::json::array();
+  if (auto* c = dynamic_cast<const Container*>(&o))
+    for (const auto& k : c->children()) kids.push_back(dumpTree(*k));
+  j["children"] = kids;
+  return j;
+}
+
+nlohmann::json dumpStore(const SharedStore& store) {
+  nlohmann::json j = nlohmann::json::object();
+  for (const auto& [k, v] : store.data()) std::visit([&](const auto& x) { j[k] = x; }, v);
+  return j;
+}
+
+}  // namespace lumora
