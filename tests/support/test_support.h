@@ -11,6 +11,13 @@
 
 namespace lumora::testing {
 
+// A runtime configuration keeping its data in dir.
+inline RuntimeConfig configIn(const std::filesystem::path& dir) {
+  RuntimeConfig c;
+  c.dataDir = dir;
+  return c;
+}
+
 class TempDir {
  public:
   TempDir();
