@@ -25,7 +25,7 @@ nlohmann::json dumpTree(const DisplayObject& o) {
 
 nlohmann::json dumpStore(const SharedStore& store) {
   nlohmann::json j = nlohmann::json::object();
-  for (const auto& [k, v] : store.data()) std::visit([&](const auto& x) { j[k] = x; }, v);
+  for (const auto& entry : store.data()) std::visit([&](const auto& x) { j[entry.first] = x; }, entry.second);
   return j;
 }
 

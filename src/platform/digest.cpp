@@ -16,7 +16,7 @@ std::string sha256Hex(const std::uint8_t* data, std::size_t size) {
     throw std::runtime_error("SHA-256 is not available");
   static const char* hex = "0123456789abcdef";
   std::string out;
-  out.reserve(len * 2);
+  out.reserve(static_cast<std::size_t>(len) * 2);
   for (unsigned i = 0; i < len; ++i) {
     out += hex[md[i] >> 4];
     out += hex[md[i] & 15];

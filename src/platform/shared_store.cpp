@@ -27,7 +27,7 @@ std::string encodePart(const std::string& s) {
 
 std::string encodeStore(const std::map<std::string, StoreValue>& data) {
   nlohmann::json j = nlohmann::json::object();
-  for (const auto& [k, v] : data) std::visit([&](const auto& x) { j[k] = x; }, v);
+  for (const auto& entry : data) std::visit([&](const auto& x) { j[entry.first] = x; }, entry.second);
   return j.dump(1);
 }
 

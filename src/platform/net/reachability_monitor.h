@@ -6,12 +6,15 @@
 // and never inside start(), even when stop() follows at once. After that
 // report a stopped monitor reports nothing further. An address that does not
 // answer reports unavailable within the probe timeout.
+#include <memory>
 #include <string>
 
 #include "platform/event.h"
 #include "platform/scope.h"
 
 namespace lumora {
+
+class HttpClient;
 
 inline constexpr const char* ServiceAvailable = "Service.available";
 inline constexpr const char* ServiceUnavailable = "Service.unavailable";
@@ -34,7 +37,11 @@ class ReachabilityMonitor : public EventDispatcher {
   bool running_ = false;
   bool available_ = false;
   int pendingReports_ = 0;
-  int transfer_ = 0;
+  int transfer_ = 0;  // the client's id of the probe in flight, 0 when none
+  HttpClient* client_ = nullptr;
+  std::weak_ptr<int> clientLife_;
+  void answered(bool available);
+  void cancelProbe();
 };
 
 }  // namespace lumora

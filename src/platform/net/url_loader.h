@@ -14,6 +14,8 @@
 
 namespace lumora {
 
+class HttpClient;
+
 class UrlLoader : public EventDispatcher {
  public:
   explicit UrlLoader(Scope& owner);
@@ -31,6 +33,8 @@ class UrlLoader : public EventDispatcher {
   Scope& owner_;
   Bytes data_;
   int transfer_ = 0;  // the client's id of the running transfer, 0 when none
+  HttpClient* client_ = nullptr;  // the client that runs transfer_
+  std::weak_ptr<int> clientLife_;
 };
 
 }  // namespace lumora

@@ -1,0 +1,87 @@
+#pragma once
+// HTTP(S) GETs for the frame loop, on libcurl's multi interface. There is no
+// second thread: the loop's poll() does whatever I/O is ready, and every report
+// (progress, the outcome) is posted to the requesting scope as loop work, each
+// in its own turn and in order per transfer. One client per runtime:
+// Runtime::current().extension<HttpClient>().
+//
+// Certificates and host names are always verified; the setting "CaFile" adds a
+// CA file to trust. Only http and https are spoken, redirects are not followed.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/atomic_file.h"
+#include "platform/io_poller.h"
+#include "platform/scope.h"
+
+namespace lumora {
+
+class Runtime;
+
+struct HttpRequest {
+  std::string url;
+  // A probe: any HTTP response, whatever its status, is a success; the body is
+  // not read. It is bounded by the setting "ProbeTimeoutMs" as a whole.
+  bool probe = false;
+};
+
+struct HttpOutcome {
+  // A GET: a 2xx response whose body arrived whole within the size cap.
+  // A probe: the server answered with an HTTP response.
+  bool ok = false;
+  long status = 0;     // the HTTP status, 0 when no response came
+  Bytes body;          // a successful GET's body
+  std::string error;   // why it failed, empty when ok
+};
+
+class HttpClient : public IoPoller {
+ public:
+  // Bytes received so far and the length the response announced (0 when none).
+  using ProgressFn = std::function<void(std::uint64_t loaded, std::uint64_t total)>;
+  using DoneFn = std::function<void(HttpOutcome&)>;
+
+  explicit HttpClient(Runtime& rt);
+  ~HttpClient() override;
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Starts a transfer owned by the scope; returns its id (never 0). Nothing is
+  // reported inside this call. Progress reports come while the body arrives and,
+  // on success, a last one equal to the final count; then `done` runs once with
+  // the outcome, failed or not. A failure also writes one diagnostic line.
+  // Ending the owner scope cancels the transfer.
+  int start(Scope& owner, HttpRequest request, ProgressFn progress, DoneFn done);
+  // Stops the transfer and drops its reports not yet delivered; unknown ids are ignored.
+  void cancel(int id);
+  // True from start() until `done` has run or the transfer was cancelled.
+  bool active(int id) const { return deliveries_.count(id) != 0; }
+  // Transfers whose network I/O is still under way.
+  std::size_t running() const { return transfers_.size(); }
+
+  // Lets holders of a raw pointer see when the client is gone.
+  std::weak_ptr<int> lifeToken() const { return life_; }
+
+  // IoPoller
+  void poll() override;
+  bool busy() const override { return !transfers_.empty(); }
+  void wait(int maxMs) override;
+
+ private:
+  struct Delivery;
+  struct Transfer;
+  void finish(Transfer& t, int curlCode);
+  void postProgress(Transfer& t);
+  void removeTransfer(int id);
+
+  Runtime& rt_;
+  void* multi_ = nullptr;  // CURLM*
+  int nextId_ = 1;
+  std::map<int, std::unique_ptr<Transfer>> transfers_;
+  std::map<int, std::shared_ptr<Delivery>> deliveries_;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};
+
+}  // namespace lumora

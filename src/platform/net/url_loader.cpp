@@ -1,0 +1,42 @@
+#include "platform/net/url_loader.h"
+
+#include "platform/net/http_client.h"
+#include "platform/runtime.h"
+
+namespace lumora {
+
+UrlLoader::UrlLoader(Scope& owner) : owner_(owner) {}
+
+UrlLoader::~UrlLoader() { cancel(); }
+
+void UrlLoader::load(const std::string& url) {
+  cancel();
+  data_.clear();
+  auto& client = Runtime::current().extension<HttpClient>();
+  client_ = &client;
+  clientLife_ = client.lifeToken();
+  // The client drops this transfer's reports once it is cancelled, which the
+  // destructor does, so the handlers may hold a raw this.
+  transfer_ = client.start(
+      owner_, HttpRequest{url},
+      [this](std::uint64_t loaded, std::uint64_t total) {
+        ProgressEvent e(loaded, total);
+        invokeListeners(e);
+      },
+      [this](HttpOutcome& outcome) {
+        transfer_ = 0;
+        if (!outcome.ok) return;  // the client wrote why; a failed GET completes nothing
+        data_ = std::move(outcome.body);
+        Event e(events::Complete);
+        invokeListeners(e);
+      });
+}
+
+void UrlLoader::cancel() {
+  if (transfer_ != 0 && !clientLife_.expired()) client_->cancel(transfer_);
+  transfer_ = 0;
+}
+
+bool UrlLoader::busy() const { return transfer_ != 0 && !clientLife_.expired() && client_->active(transfer_); }
+
+}  // namespace lumora
