@@ -5,8 +5,10 @@
 // in its own turn and in order per transfer. One client per runtime:
 // Runtime::current().extension<HttpClient>().
 //
-// Certificates and host names are always verified; the setting "CaFile" adds a
-// CA file to trust. Only http and https are spoken, redirects are not followed.
+// Certificates and host names are always verified; the setting "CaFile" names a
+// PEM file of CA certificates to trust, for a local server with its own CA.
+// Only http and https are spoken, and redirects are not followed (a 3xx is a
+// failure like any status outside 2xx). Bodies are capped by "MaxBodyBytes".
 #include <cstdint>
 #include <functional>
 #include <map>

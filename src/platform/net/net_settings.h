@@ -13,7 +13,7 @@ namespace settings {
 inline constexpr const char* ContentServerBase = "ContentServerBase";
 // The address that the reachability monitor probes.
 inline constexpr const char* ProbeAddress = "ProbeAddress";
-// A PEM file of CA certificates to trust as well (a local server with its own CA).
+// A PEM file of CA certificates to trust (a local server with its own CA).
 inline constexpr const char* CaFile = "CaFile";
 // Largest response body accepted, in bytes.
 inline constexpr const char* MaxBodyBytes = "MaxBodyBytes";

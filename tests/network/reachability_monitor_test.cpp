@@ -1,0 +1,222 @@
+// ReachabilityMonitor against servers on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/net/http_client.h"
+#include "platform/net/net_settings.h"
+#include "platform/net/reachability_monitor.h"
+#include "test_ca.h"
+#include "test_servers.h"
+#include "test_support.h"
+
+namespace lumora {
+namespace {
+
+using testing::Identity;
+using testing::LoopbackHttpServer;
+using testing::TestCa;
+
+// The codes of the status reports a monitor gave, in order.
+struct Reports {
+  std::vector<std::string> codes;
+  void attach(ReachabilityMonitor& m) {
+    m.addEventListener(events::Status, ListenerKey{this, "status"}, [this](Event& e) {
+      codes.push_back(static_cast<StatusEvent&>(e).code);
+    });
+  }
+};
+
+using Codes = std::vector<std::string>;
+
+// An HTTPS server signed by a CA the runtime trusts, a plain HTTP server, and
+// a short probe bound so that addresses that never answer give up quickly.
+class MonitorFixture : public ::testing::Test {
+ protected:
+  static constexpr int ProbeBoundMs = 300;
+
+  MonitorFixture() : identity_(ca_.issue("IP:127.0.0.1")), https_(&identity_), http_(nullptr) {
+    t->setSetting(settings::CaFile, ca_.writePem(t.dataDir() / "ca.pem").string());
+    t->setSetting(settings::ProbeTimeoutMs, std::to_string(ProbeBoundMs));
+  }
+  HttpClient& client() { return t->extension<HttpClient>(); }
+  void settle() { ASSERT_TRUE(t->settle(10000)); }
+
+  TestCa ca_{"lumora test CA"};
+  Identity identity_;
+  LoopbackHttpServer https_;
+  LoopbackHttpServer http_;
+  testing::TestRuntime t;
+  Scope owner;
+};
+
+// --- what counts as an answer
+
+TEST_F(MonitorFixture, AnyHttpResponseCountsAsAvailable) {
+  const std::string addresses[] = {
+      https_.url("/status/200"), https_.url("/status/404"), https_.url("/status/500"),
+      http_.url("/status/204"),  http_.url("/body/100000"),  https_.url("/slow"),
+  };
+  for (const auto& address : addresses) {
+    SCOPED_TRACE(address);
+    ReachabilityMonitor m(owner, address);
+    Reports r;
+    r.attach(m);
+    m.start();
+    settle();
+    EXPECT_EQ(r.codes, Codes{ServiceAvailable});
+    EXPECT_TRUE(m.available());
+    for (const auto& d : t.diags) ADD_FAILURE() << d;
+    t.diags.clear();
+  }
+}
+
+TEST_F(MonitorFixture, AddressesThatDoNotAnswerReportUnavailableWithinTheBound) {
+  testing::SilentListener silent;
+  int closed = testing::closedPort();
+  TestCa stranger("stranger CA");
+  Identity untrusted = stranger.issue("IP:127.0.0.1");
+  LoopbackHttpServer untrustedServer(&untrusted);
+  struct Case {
+    const char* name;
+    std::string address;
+  };
+  const Case cases[] = {
+      {"accepts but never answers", "http://127.0.0.1:" + std::to_string(silent.port()) + "/probe"},
+      {"https that never answers", "https://127.0.0.1:" + std::to_string(silent.port()) + "/probe"},
+      {"connection refused", "http://127.0.0.1:" + std::to_string(closed) + "/probe"},
+      {"certificate not trusted", untrustedServer.url("/status/200")},
+      {"no address", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.diags.clear();
+    ReachabilityMonitor m(owner, c.address);
+    Reports r;
+    r.attach(m);
+    m.start();
+    // settle() is bounded in real time; a probe that ignored its bound would fail here.
+    ASSERT_TRUE(t->settle(ProbeBoundMs + 3000));
+    EXPECT_EQ(r.codes, Codes{ServiceUnavailable});
+    EXPECT_FALSE(m.available());
+    EXPECT_EQ(client().running(), 0u);
+    EXPECT_EQ(t.diags.size(), 1u);
+  }
+}
+
+TEST_F(MonitorFixture, AvailableHoldsTheLastResult) {
+  testing::SilentListener silent;
+  ReachabilityMonitor up(owner, https_.url("/status/200"));
+  up.start();
+  settle();
+  EXPECT_TRUE(up.available());
+
+  // The same monitor object cannot change address; a second one shows a drop.
+  ReachabilityMonitor down(owner, "http://127.0.0.1:" + std::to_string(silent.port()) + "/");
+  down.start();
+  settle();
+  EXPECT_FALSE(down.available());
+  EXPECT_TRUE(up.available());
+}
+
+// --- one report per start
+
+TEST_F(MonitorFixture, StartThenStopAtOnceStillReportsOnceAndNeverAgain) {
+  ReachabilityMonitor m(owner, https_.url("/status/200"));
+  Reports r;
+  r.attach(m);
+  m.start();
+  m.stop();
+  EXPECT_TRUE(r.codes.empty()) << "reported inside start()";
+  EXPECT_FALSE(m.running());
+  settle();
+  EXPECT_EQ(r.codes, Codes{ServiceAvailable});
+  t->runFrames(48);
+  settle();
+  EXPECT_EQ(r.codes, Codes{ServiceAvailable});
+}
+
+TEST_F(MonitorFixture, ReportComesOnALaterTickNotInsideStart) {
+  ReachabilityMonitor m(owner, https_.url("/status/200"));
+  Reports r;
+  r.attach(m);
+  m.start();
+  EXPECT_TRUE(r.codes.empty());
+  for (int i = 0; i < 4000 && r.codes.empty(); ++i) {
+    client().wait(5);
+    t->tick();
+  }
+  EXPECT_EQ(r.codes, Codes{ServiceAvailable});
+}
+
+TEST_F(MonitorFixture, EveryStartGetsItsOwnReport) {
+  ReachabilityMonitor m(owner, https_.url("/status/200"));
+  Reports r;
+  r.attach(m);
+
+  m.start();
+  m.start();  // while the first probe is out
+  settle();
+  EXPECT_EQ(r.codes, (Codes{ServiceAvailable, ServiceAvailable}));
+
+  m.start();
+  m.stop();
+  settle();
+  EXPECT_EQ(r.codes.size(), 3u);
+}
+
+TEST_F(MonitorFixture, StartFromTheReportHandlerGetsOneMoreReport) {
+  ReachabilityMonitor m(owner, https_.url("/status/200"));
+  int seen = 0;
+  m.addEventListener(events::Status, ListenerKey{this, "again"}, [&](Event&) {
+    if (++seen == 1) m.start();
+    m.stop();
+  });
+  m.start();
+  settle();
+  t->runFrames(10);
+  settle();
+  EXPECT_EQ(seen, 2);
+}
+
+TEST_F(MonitorFixture, ListenerMayDestroyTheMonitor) {
+  auto m = std::make_unique<ReachabilityMonitor>(owner, https_.url("/status/200"));
+  int seen = 0;
+  m->addEventListener(events::Status, ListenerKey{this, "drop"}, [&](Event&) {
+    ++seen;
+    m.reset();
+  });
+  m->start();
+  m->start();  // two reports owed; the first destroys the monitor
+  settle();
+  EXPECT_EQ(seen, 1);
+}
+
+// --- ending the owner
+
+TEST_F(MonitorFixture, EndingTheScopeOrTheMonitorCancelsTheProbe) {
+  testing::SilentListener silent;
+  std::string address = "http://127.0.0.1:" + std::to_string(silent.port()) + "/";
+  for (bool endScope : {true, false}) {
+    SCOPED_TRACE(endScope ? "scope ended" : "monitor destroyed");
+    Scope local;
+    auto m = std::make_unique<ReachabilityMonitor>(local, address);
+    Reports r;
+    r.attach(*m);
+    m->start();
+    ASSERT_EQ(client().running(), 1u);
+    if (endScope)
+      local.cancel();
+    else
+      m.reset();
+    EXPECT_EQ(client().running(), 0u);
+    settle();
+    EXPECT_TRUE(r.codes.empty());
+  }
+  EXPECT_TRUE(t.diags.empty());
+}
+
+}  // namespace
+}  // namespace lumora

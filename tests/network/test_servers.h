@@ -1,0 +1,84 @@
+#pragma once
+// Servers on 127.0.0.1 for the network tests: an HTTP(S) server with fixed
+// routes, a raw socket server that cuts its body short, a listener that never
+// answers, and a port with nothing listening.
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "test_ca.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace lumora::testing {
+
+// The same n bytes for the same seed, on both sides of a test.
+std::string testBody(std::size_t n, unsigned seed = 0);
+// The size of the body of route /file/<i>.
+std::size_t testFileSize(int i);
+
+// Routes:
+//   /body/<n>       n bytes (testBody(n)) with a Content-Length
+//   /file/<i>       testBody(testFileSize(i), i) with a Content-Length
+//   /chunked/<n>    n bytes (testBody(n)) chunked, no length
+//   /status/<code>  that status with a short text body (none for 204 and 304)
+//   /cut            announces 10000 bytes, sends 4000, drops the connection
+//   /slow           announces 1 MiB, sends 1 KiB every 10 ms
+class LoopbackHttpServer {
+ public:
+  // HTTPS with the given certificate and key; plain HTTP when tls is null.
+  explicit LoopbackHttpServer(const Identity* tls);
+  ~LoopbackHttpServer();
+  LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+  LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+  int port() const { return port_; }
+  // "<scheme>://127.0.0.1:<port><path>"
+  std::string url(const std::string& path) const;
+
+ private:
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  std::atomic<bool> stopping_{false};
+  int port_ = -1;
+  bool tls_ = false;
+};
+
+// Plain HTTP: every connection gets a response that announces 10000 bytes,
+// then 3000 bytes of body, then the connection closes.
+class TruncatingServer {
+ public:
+  TruncatingServer();
+  ~TruncatingServer();
+  TruncatingServer(const TruncatingServer&) = delete;
+  TruncatingServer& operator=(const TruncatingServer&) = delete;
+  std::string url() const;
+
+ private:
+  int fd_ = -1;
+  int port_ = -1;
+  std::thread thread_;
+};
+
+// A port whose connections the kernel accepts and nobody ever reads or answers.
+class SilentListener {
+ public:
+  SilentListener();
+  ~SilentListener();
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = -1;
+};
+
+// A loopback port with nothing listening on it (connections are refused).
+int closedPort();
+
+}  // namespace lumora::testing
