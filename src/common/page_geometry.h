@@ -14,6 +14,8 @@ inline constexpr double QuestionX = 20, QuestionY = 0, QuestionW = 1160, Questio
 inline constexpr double RowX = 20, RowW = 1160, RowH = 84;
 inline constexpr double RowTop = 160, RowStep = 100;
 inline constexpr double LabelInsetX = 110;  // the label starts right of the option's badge
+inline constexpr double MarkAreaW = 170;    // the right end of a row holds the option's state mark
+inline constexpr double LabelW = RowW - LabelInsetX - MarkAreaW;
 inline constexpr double FeedbackX = 20, FeedbackY = 370, FeedbackW = 1160, FeedbackH = 130;
 
 // The row (0-based) that option k (1-based) of question n takes. The rows are
