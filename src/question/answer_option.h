@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "common/page_geometry.h"
 #include "platform/clip.h"
 #include "platform/display_nodes.h"
 
@@ -24,7 +25,7 @@ class AnswerOption : public Clip {
   OptionState state() const { return static_cast<OptionState>(currentFrame() < 1 ? 1 : currentFrame()); }
 
   // Width of the strip at the row's right end that holds the mark and its word.
-  static constexpr double MarkAreaW = 170;
+  static constexpr double MarkAreaW = page::MarkAreaW;
 
  private:
   void show(OptionState s);
