@@ -1,0 +1,378 @@
+// The content server in-process, on free loopback ports, fetched with
+// httplib's own clients.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <httplib.h>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "content_tree.h"
+#include "lumora-serve/content_server.h"
+#include "lumora-serve/test_certificate.h"
+#include "test_support.h"
+
+namespace lumora::serve_test {
+namespace {
+
+using serve::ContentServer;
+using serve::ServeOptions;
+
+const std::string Secret = "a file outside the served tree";
+
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& p) {
+  return p.param.name;
+}
+
+// A served tree, with files and links beside it that must never be served,
+// and a server on free ports writing its CA file.
+class ServedTree : public ::testing::Test {
+ public:
+  void SetUp() override {
+    files = sampleFiles();
+    writeTree(root(), files);
+    writeText(outside() / "secret.txt", Secret);
+    // A folder whose name starts with the root's name: inside by a string
+    // comparison, outside by a comparison of names.
+    writeText(dir.path() / "server2" / "secret.lcm", Secret);
+    const auto math = root() / "Lumora" / "Math_01";
+    std::filesystem::create_symlink(outside() / "secret.txt", math / "escape.lcm");
+    std::filesystem::create_directory_symlink(outside(), root() / "Lumora" / "outside_link");
+    std::filesystem::create_symlink(dir.path() / "server2" / "secret.lcm", root() / "Lumora" / "sibling.lcm");
+    std::filesystem::create_symlink("q01.lcm", math / "alias.lcm");
+    ASSERT_EQ(::mkfifo((math / "pipe.lcm").c_str(), 0644), 0);
+
+    server = std::make_unique<ContentServer>(options());
+    server->start();
+  }
+
+  std::filesystem::path root() const { return dir.path() / "server"; }
+  std::filesystem::path outside() const { return dir.path() / "outside"; }
+  std::filesystem::path caFile() const { return dir.path() / "ca" / "ca.pem"; }
+
+  ServeOptions options() const {
+    ServeOptions o;
+    o.root = root();
+    o.httpsPort = 0;
+    o.probePort = 0;
+    o.caOut = caFile();
+    return o;
+  }
+
+  // An HTTPS client for the server; trusting caPath unless it is empty.
+  std::unique_ptr<httplib::SSLClient> client(const std::string& caPath) const {
+    auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", server->httpsPort());
+    if (!caPath.empty()) c->set_ca_cert_path(caPath);
+    c->enable_server_certificate_verification(true);
+    c->set_connection_timeout(10);
+    c->set_read_timeout(10);
+    return c;
+  }
+  std::unique_ptr<httplib::SSLClient> client() const { return client(caFile().string()); }
+
+  const TreeFile& file(const std::string& urlPath) const {
+    for (const auto& f : files)
+      if (f.urlPath == urlPath) return f;
+    throw std::logic_error("no sample file " + urlPath);
+  }
+
+  testing::TempDir dir;
+  std::vector<TreeFile> files;
+  std::unique_ptr<ContentServer> server;
+};
+
+// --- files of the tree
+
+TEST_F(ServedTree, GetGivesEveryFileWithItsLengthAndType) {
+  auto c = client();
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.urlPath);
+    auto res = c->Get(f.urlPath);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_TRUE(res->body == f.bytes) << "body of " << res->body.size() << " bytes, expected " << f.bytes.size();
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(f.bytes.size()));
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/octet-stream");
+  }
+}
+
+TEST_F(ServedTree, HeadGivesTheLengthWithoutABody) {
+  auto c = client();
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.urlPath);
+    auto res = c->Head(f.urlPath);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_TRUE(res->body.empty());
+    EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(f.bytes.size()));
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/octet-stream");
+  }
+}
+
+TEST_F(ServedTree, LinkInsideTheTreeServesItsTarget) {
+  auto res = client()->Get("/Lumora/Math_01/alias.lcm");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_TRUE(res->body == file("/Lumora/Math_01/q01.lcm").bytes);
+}
+
+TEST_F(ServedTree, ManyConnectionsAtOnceEachGetTheirFiles) {
+  // As many as a download run opens at once, each kept alive for a second file.
+  constexpr int Clients = 48;
+  std::vector<int> good(Clients, 0);
+  std::vector<std::thread> threads;
+  threads.reserve(Clients);
+  for (int i = 0; i < Clients; ++i) {
+    threads.emplace_back([&, i] {
+      auto c = client();
+      c->set_keep_alive(true);
+      for (int k = 0; k < 2; ++k) {
+        const auto& f = files[static_cast<std::size_t>(i + k) % files.size()];
+        auto res = c->Get(f.urlPath);
+        if (res && res->status == 200 && res->body == f.bytes) ++good[static_cast<std::size_t>(i)];
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < Clients; ++i) EXPECT_EQ(good[static_cast<std::size_t>(i)], 2) << "client " << i;
+}
+
+// --- what is not a regular file inside the tree
+
+struct RefusedCase {
+  const char* name;
+  std::function<std::string(const ServedTree&)> path;  // the request path, sent as it stands
+};
+
+class RefusedPath : public ServedTree, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedPath, IsNotFound) {
+  std::string path = GetParam().path(*this);
+  SCOPED_TRACE(path);
+  auto res = client()->Get(path);
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, 404);
+  EXPECT_EQ(res->body.find(Secret), std::string::npos);
+}
+
+std::string fixed(const char* p) { return p; }
+// The secret's absolute path without its leading "/".
+std::string secretTail(const ServedTree& s) { return (s.outside() / "secret.txt").string().substr(1); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, RefusedPath,
+    ::testing::Values(
+        RefusedCase{"missing_file", [](auto&) { return fixed("/Lumora/Math_01/q99.lcm"); }},
+        RefusedCase{"missing_folder", [](auto&) { return fixed("/Lumora/Hist_09/q01.lcm"); }},
+        RefusedCase{"folder", [](auto&) { return fixed("/Lumora/Math_01"); }},
+        RefusedCase{"folder_with_slash", [](auto&) { return fixed("/Lumora/Math_01/"); }},
+        RefusedCase{"tree_root", [](auto&) { return fixed("/"); }},
+        RefusedCase{"dot_dot", [](auto&) { return fixed("/Lumora/../../outside/secret.txt"); }},
+        RefusedCase{"dot_dot_after_a_file_name", [](auto&) { return fixed("/Lumora/Math_01/q01.lcm/../../../outside/secret.txt"); }},
+        RefusedCase{"encoded_dot_dot", [](auto&) { return fixed("/Lumora/%2e%2e/%2e%2e/outside/secret.txt"); }},
+        RefusedCase{"encoded_dot_dot_upper_case", [](auto&) { return fixed("/Lumora/%2E%2E/%2E%2E/outside/secret.txt"); }},
+        RefusedCase{"encoded_slashes", [](auto&) { return fixed("/Lumora%2F..%2F..%2Foutside%2Fsecret.txt"); }},
+        RefusedCase{"etc_passwd", [](auto&) { return fixed("/Lumora/../../../../../../etc/passwd"); }},
+        RefusedCase{"absolute_path_after_double_slash", [](auto& s) { return "//" + secretTail(s); }},
+        RefusedCase{"absolute_path_after_encoded_slash", [](auto& s) { return "/%2F" + secretTail(s); }},
+        RefusedCase{"absolute_path_as_is", [](auto& s) { return (s.outside() / "secret.txt").string(); }},
+        RefusedCase{"nul", [](auto&) { return fixed("/Lumora/Math_01/q01.lcm%00"); }},
+        RefusedCase{"nul_before_suffix", [](auto&) { return fixed("/Lumora/Math_01/q01.lcm%00.txt"); }},
+        RefusedCase{"link_to_a_file_outside", [](auto&) { return fixed("/Lumora/Math_01/escape.lcm"); }},
+        RefusedCase{"through_a_linked_folder_outside", [](auto&) { return fixed("/Lumora/outside_link/secret.txt"); }},
+        RefusedCase{"link_into_a_folder_named_like_the_root", [](auto&) { return fixed("/Lumora/sibling.lcm"); }},
+        RefusedCase{"fifo", [](auto&) { return fixed("/Lumora/Math_01/pipe.lcm"); }}),
+    caseName<RefusedCase>);
+
+struct MethodCase {
+  const char* name;
+  std::function<httplib::Result(httplib::SSLClient&, const std::string&)> send;
+};
+
+class OtherMethod : public ServedTree, public ::testing::WithParamInterface<MethodCase> {};
+
+TEST_P(OtherMethod, IsNotFoundEvenForAFile) {
+  auto c = client();
+  auto res = GetParam().send(*c, "/Lumora/Math_01/q01.lcm");
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, 404);
+  // The server stays up for the next request.
+  auto again = client()->Get("/Lumora/Math_01/q01.lcm");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Methods, OtherMethod,
+    ::testing::Values(
+        MethodCase{"post", [](auto& c, auto& p) { return c.Post(p, "x", "text/plain"); }},
+        MethodCase{"put", [](auto& c, auto& p) { return c.Put(p, "x", "text/plain"); }},
+        MethodCase{"patch", [](auto& c, auto& p) { return c.Patch(p, "x", "text/plain"); }},
+        MethodCase{"delete", [](auto& c, auto& p) { return c.Delete(p); }},
+        MethodCase{"options", [](auto& c, auto& p) { return c.Options(p); }}),
+    caseName<MethodCase>);
+
+// --- the probe port
+
+TEST_F(ServedTree, ProbePortAnswersAnyGetOverPlainHttp) {
+  httplib::Client probe("127.0.0.1", server->probePort());
+  for (const char* path : {"/probe", "/", "/anything/else?x=1"}) {
+    SCOPED_TRACE(path);
+    auto res = probe.Get(path);
+    ASSERT_TRUE(res) << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body, "ok");
+  }
+  EXPECT_EQ(server->probeUrl(), "http://127.0.0.1:" + std::to_string(server->probePort()) + "/probe");
+}
+
+TEST_F(ServedTree, ProbePortDoesNotServeTheTree) {
+  httplib::Client probe("127.0.0.1", server->probePort());
+  auto res = probe.Get("/Lumora/Math_01/q01.lcm");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, "ok");
+}
+
+// --- certificates
+
+TEST_F(ServedTree, WrittenCaFileIsTheCaMadeAtStartAndNothingElse) {
+  EXPECT_EQ(readText(caFile()), server->caCertificatePem());
+  EXPECT_EQ(server->caCertificatePem().rfind("-----BEGIN CERTIFICATE-----", 0), 0u);
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(caFile().parent_path()))
+    names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"ca.pem"}) << "a temporary file left beside the CA file";
+}
+
+TEST_F(ServedTree, ClientWithoutTheCaFailsTheHandshake) {
+  auto res = client("")->Get("/Lumora/Math_01/q01.lcm");
+  ASSERT_FALSE(res);
+  EXPECT_EQ(res.error(), httplib::Error::SSLServerVerification);
+}
+
+TEST_F(ServedTree, ClientTrustingAnotherCaFailsTheHandshake) {
+  auto other = serve::makeTestCa("another CA");
+  writeText(dir.path() / "other.pem", other.certificatePem);
+  auto res = client((dir.path() / "other.pem").string())->Get("/Lumora/Math_01/q01.lcm");
+  ASSERT_FALSE(res);
+  EXPECT_EQ(res.error(), httplib::Error::SSLServerVerification);
+}
+
+TEST_F(ServedTree, ServesWithAGivenCertificate) {
+  auto certs = serve::makeTestCertificates();
+  writeText(dir.path() / "given" / "cert.pem", certs.server.certificatePem);
+  writeText(dir.path() / "given" / "key.pem", certs.server.privateKeyPem);
+  writeText(dir.path() / "given" / "ca.pem", certs.ca.certificatePem);
+  ServeOptions o = options();
+  o.caOut.clear();
+  o.certFile = dir.path() / "given" / "cert.pem";
+  o.keyFile = dir.path() / "given" / "key.pem";
+  ContentServer given(o);
+  given.start();
+  EXPECT_TRUE(given.caCertificatePem().empty());
+
+  httplib::SSLClient c("127.0.0.1", given.httpsPort());
+  c.set_ca_cert_path((dir.path() / "given" / "ca.pem").c_str());
+  c.enable_server_certificate_verification(true);
+  auto res = c.Get("/Lumora/Math_01/q01.lcm");
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_TRUE(res->body == file("/Lumora/Math_01/q01.lcm").bytes);
+}
+
+// --- starting and stopping
+
+TEST_F(ServedTree, ReadyLineNamesTheBoundPorts) {
+  EXPECT_EQ(server->readyLine(), "lumora-serve: https://127.0.0.1:" + std::to_string(server->httpsPort()) +
+                                     " (probe http://127.0.0.1:" + std::to_string(server->probePort()) + "/probe)");
+  EXPECT_GT(server->httpsPort(), 0);
+  EXPECT_GT(server->probePort(), 0);
+}
+
+TEST_F(ServedTree, StopClosesBothPorts) {
+  int https = server->httpsPort(), probePort = server->probePort();
+  auto kept = client();
+  kept->set_keep_alive(true);
+  ASSERT_TRUE(kept->Get("/Lumora/Math_01/q01.lcm"));  // an idle kept-alive connection does not hold stop up
+  server->stop();
+  server->stop();
+  EXPECT_FALSE(server->failed());
+  httplib::SSLClient c("127.0.0.1", https);
+  c.enable_server_certificate_verification(false);
+  EXPECT_FALSE(c.Get("/Lumora/Math_01/q01.lcm"));
+  httplib::Client p("127.0.0.1", probePort);
+  EXPECT_FALSE(p.Get("/probe"));
+}
+
+struct StartFailure {
+  const char* name;
+  std::function<void(ServeOptions&, const ServedTree&)> change;
+  const char* says;
+};
+
+class FailedStart : public ServedTree, public ::testing::WithParamInterface<StartFailure> {};
+
+// A start that fails says why, leaves no port listening and writes no CA file.
+TEST_P(FailedStart, SaysWhyAndLeavesNothingBehind) {
+  ServeOptions o = options();
+  o.caOut = dir.path() / "failed" / "ca.pem";
+  GetParam().change(o, *this);
+  ContentServer s(o);
+  try {
+    s.start();
+    FAIL() << "started";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(o.caOut));
+  if (s.httpsPort() > 0 && s.httpsPort() != server->httpsPort()) {
+    httplib::SSLClient c("127.0.0.1", s.httpsPort());
+    c.enable_server_certificate_verification(false);
+    EXPECT_FALSE(c.Get("/")) << "the HTTPS port was left listening";
+  }
+}
+
+void givenPair(ServeOptions& o, const ServedTree& s, bool matchingKey) {
+  auto certs = serve::makeTestCertificates();
+  auto other = serve::makeTestCertificates();
+  writeText(s.dir.path() / "pair" / "cert.pem", certs.server.certificatePem);
+  writeText(s.dir.path() / "pair" / "key.pem", (matchingKey ? certs : other).server.privateKeyPem);
+  o.caOut.clear();
+  o.certFile = s.dir.path() / "pair" / "cert.pem";
+  o.keyFile = s.dir.path() / "pair" / "key.pem";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, FailedStart,
+    ::testing::Values(
+        StartFailure{"missing_root", [](auto& o, auto& s) { o.root = s.dir.path() / "nowhere"; }, "is not a folder"},
+        StartFailure{"root_is_a_file", [](auto& o, auto& s) { o.root = s.outside() / "secret.txt"; }, "is not a folder"},
+        StartFailure{"https_port_in_use", [](auto& o, auto& s) { o.httpsPort = s.server->httpsPort(); }, "cannot listen for HTTPS"},
+        StartFailure{"probe_port_in_use", [](auto& o, auto& s) { o.probePort = s.server->probePort(); }, "cannot listen for probe"},
+        StartFailure{"address_not_of_this_machine", [](auto& o, auto&) { o.bind = "192.0.2.1"; }, "cannot listen"},
+        StartFailure{"certificate_without_key", [](auto& o, auto& s) {
+                       givenPair(o, s, true);
+                       o.keyFile.clear();
+                     }, "go together"},
+        StartFailure{"key_of_another_certificate", [](auto& o, auto& s) { givenPair(o, s, false); }, "does not match"},
+        StartFailure{"certificate_file_missing", [](auto& o, auto& s) {
+                       givenPair(o, s, true);
+                       o.certFile = s.dir.path() / "pair" / "none.pem";
+                     }, "cannot read the certificate"},
+        StartFailure{"certificate_file_not_pem", [](auto& o, auto& s) {
+                       givenPair(o, s, true);
+                       o.certFile = s.outside() / "secret.txt";
+                     }, "no PEM certificate"},
+        StartFailure{"ca_out_with_a_given_certificate", [](auto& o, auto& s) {
+                       givenPair(o, s, true);
+                       o.caOut = s.dir.path() / "failed" / "ca.pem";
+                     }, "--ca-out"}),
+    caseName<StartFailure>);
+
+}  // namespace
+}  // namespace lumora::serve_test

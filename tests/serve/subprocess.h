@@ -1,0 +1,39 @@
+#pragma once
+// A child process for the tests: its stdout on a pipe read line by line, its
+// stderr in a file. It is killed if the test process dies, and by the
+// destructor if it still runs.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumora::serve_test {
+
+class Subprocess {
+ public:
+  // Runs program with args (argv[0] is program); throws when it cannot start.
+  Subprocess(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& stderrFile);
+  ~Subprocess();
+  Subprocess(const Subprocess&) = delete;
+  Subprocess& operator=(const Subprocess&) = delete;
+
+  // The next line of stdout without its newline; nullopt at end of output or timeout.
+  std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+  void signal(int sig);
+  // The exit status, or 128 + the signal that ended it; nullopt if it still
+  // runs after timeout.
+  std::optional<int> wait(std::chrono::milliseconds timeout);
+  bool running();
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+  std::string buffered_;
+  std::optional<int> status_;
+};
+
+}  // namespace lumora::serve_test

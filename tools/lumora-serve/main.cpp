@@ -1,0 +1,86 @@
+// lumora-serve: serves a content tree over HTTPS on loopback, with a
+// plain-HTTP port for the reachability probe, until SIGINT or SIGTERM.
+#include <pthread.h>
+#include <signal.h>
+
+#include <ctime>
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "lumora-serve/content_server.h"
+
+namespace {
+
+// Signals are taken by sigtimedwait on the main thread; blocked before the
+// server starts its threads, so that none of them is interrupted instead.
+sigset_t stopSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  return set;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  lumora::serve::ServeOptions o;
+  std::string root, cert, key, caOut;
+  CLI::App app{"Serves DIR/Lumora/<server folder>/<file> over HTTPS on loopback, and answers the "
+               "reachability probe over plain HTTP."};
+  app.add_option("--root", root, "The server tree (DIR/Lumora/<server folder>/<file>.lcm)")
+      ->required()
+      ->check(CLI::ExistingDirectory)
+      ->type_name("DIR");
+  app.add_option("--bind", o.bind, "Address to listen on")->capture_default_str();
+  app.add_option("--https-port", o.httpsPort, "HTTPS port for the content (0: any free port)")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  app.add_option("--probe-port", o.probePort, "Plain-HTTP port answering every GET with 200 \"ok\" (0: any free port)")
+      ->check(CLI::Range(0, 65535))
+      ->capture_default_str();
+  auto* certOpt = app.add_option("--cert", cert, "PEM certificate chain to serve with, instead of one made at start")
+                      ->check(CLI::ExistingFile)
+                      ->type_name("FILE");
+  auto* keyOpt =
+      app.add_option("--key", key, "PEM private key of --cert (not encrypted)")->check(CLI::ExistingFile)->type_name("FILE");
+  certOpt->needs(keyOpt);
+  keyOpt->needs(certOpt);
+  app.add_option("--ca-out", caOut, "Write the CA certificate made at start here once listening (the app's --ca-file)")
+      ->excludes(certOpt)
+      ->type_name("FILE");
+  CLI11_PARSE(app, argc, argv);
+  o.root = root;
+  o.certFile = cert;
+  o.keyFile = key;
+  o.caOut = caOut;
+
+  sigset_t signals = stopSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  signal(SIGPIPE, SIG_IGN);  // a client gone mid-response is an error on that connection only
+
+  lumora::serve::ContentServer server(o);
+  try {
+    server.start();
+  } catch (const std::exception& e) {
+    std::cerr << "lumora-serve: " << e.what() << "\n";
+    return 1;
+  }
+  std::cout << server.readyLine() << std::endl;
+
+  const timespec pollEvery{0, 200'000'000};  // 200 ms
+  while (true) {
+    int sig = sigtimedwait(&signals, nullptr, &pollEvery);
+    if (sig == SIGINT || sig == SIGTERM) break;
+    if (server.failed()) {
+      std::cerr << "lumora-serve: a port stopped serving\n";
+      server.stop();
+      return 1;
+    }
+  }
+  server.stop();
+  return 0;
+}
