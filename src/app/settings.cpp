@@ -48,6 +48,8 @@ std::optional<int> parseSettings(int argc, char** argv, AppSettings& s) {
   app.add_option("--ca-file", s.caFile, "Extra CA certificate file trusted for the content server");
   app.add_option("--manifest", s.manifest, "Digest manifest of the content files (default: installed beside the app)");
   app.add_option("--font-dir", s.fontDir, "Folder with the DejaVu fonts")->capture_default_str();
+  app.add_flag("--fullscreen", s.fullscreen, "Open the window full screen");
+  app.add_flag("--log-input", s.logInput, "Write a diagnostic line for each touch in the window");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

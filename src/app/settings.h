@@ -25,6 +25,8 @@ struct AppSettings {
   std::string caFile;
   std::string manifest;
   std::string fontDir = "/usr/share/fonts/truetype/dejavu";
+  bool fullscreen = false;
+  bool logInput = false;
 };
 
 // Parses the command line (and the config file it names). On --help or a bad

@@ -2,7 +2,35 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+
 namespace lumora {
+namespace {
+
+// Pictures larger than this are refused before decoding: a hostile header
+// must not make the app allocate gigabytes.
+constexpr std::uint32_t MaxSide = 8192;
+
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// Reads the size from the PNG header; false when the bytes are no PNG or too large.
+bool plausiblePng(const std::vector<std::uint8_t>& b, std::string& why) {
+  static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (b.size() < 24 || !std::equal(signature, signature + 8, b.begin()) || b.size() > 0x7FFFFFFF) {
+    why = "the bytes are not a PNG picture";
+    return false;
+  }
+  std::uint32_t w = bigEndian32(&b[16]), h = bigEndian32(&b[20]);
+  if (w == 0 || h == 0 || w > MaxSide || h > MaxSide) {
+    why = "the picture is " + std::to_string(w) + "x" + std::to_string(h) + ", larger than the app draws";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 ImageCache::~ImageCache() { clear(); }
 
@@ -32,8 +60,13 @@ const ImageCache::Image& ImageCache::get(SDL_Renderer* renderer, const Png& png)
   }
   ++decodes_;
   Image img;
-  SDL_RWops* rw = SDL_RWFromConstMem(png->data(), static_cast<int>(png->size()));
-  SDL_Surface* surface = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
+  std::string why;
+  SDL_Surface* surface = nullptr;
+  if (plausiblePng(*png, why)) {
+    SDL_RWops* rw = SDL_RWFromConstMem(png->data(), static_cast<int>(png->size()));
+    surface = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
+    if (!surface) why = std::string("a bitmap could not be decoded: ") + IMG_GetError();
+  }
   if (surface) {
     img.texture = SDL_CreateTextureFromSurface(renderer, surface);
     img.width = surface->w;
@@ -41,7 +74,8 @@ const ImageCache::Image& ImageCache::get(SDL_Renderer* renderer, const Png& png)
     SDL_FreeSurface(surface);
     if (img.texture) SDL_SetTextureBlendMode(img.texture, SDL_BLENDMODE_BLEND);
   }
-  if (!img.texture && problem_.empty()) problem_ = std::string("a bitmap could not be decoded: ") + IMG_GetError();
+  if (surface && !img.texture) why = std::string("a bitmap could not be made a texture: ") + SDL_GetError();
+  if (!img.texture && problem_.empty()) problem_ = why;
   entries_.push_front(Entry{png.get(), png, img});
   while (entries_.size() > maxEntries_) drop(std::prev(entries_.end()));
   return entries_.front().image;

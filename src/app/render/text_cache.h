@@ -1,13 +1,10 @@
 #pragma once
-// Textures of drawn text, kept while they are used and bounded in count and in
-// bytes so that memory stays flat however many texts the app shows.
-#include <SDL.h>
-
+// Drawn texts as textures: one per text, pixel size, face, colour, wrap width
+// and alignment.
 #include <cstdint>
-#include <functional>
-#include <list>
 #include <string>
-#include <unordered_map>
+
+#include "app/render/texture_lru.h"
 
 namespace lumora {
 
@@ -22,7 +19,13 @@ struct TextKey {
 };
 
 struct TextKeyHash {
-  std::size_t operator()(const TextKey& k) const;
+  std::size_t operator()(const TextKey& k) const {
+    std::size_t h = std::hash<std::string>{}(k.text);
+    for (std::size_t v : {std::size_t(k.pixelSize), std::size_t(k.bold), std::size_t(k.colour),
+                          std::size_t(k.wrapWidth), std::size_t(k.align)})
+      hashMix(h, v);
+    return h;
+  }
 };
 
 struct TextBlock {
@@ -31,30 +34,6 @@ struct TextBlock {
   int lineCount = 0;
 };
 
-class TextCache {
- public:
-  explicit TextCache(std::size_t maxEntries = 512, std::size_t maxBytes = 48u << 20);
-  ~TextCache();
-  TextCache(const TextCache&) = delete;
-  TextCache& operator=(const TextCache&) = delete;
-
-  // The block for key, built by make on a miss. The block stays valid until the
-  // next call.
-  const TextBlock& get(const TextKey& key, const std::function<TextBlock()>& make);
-  void clear();
-  std::size_t size() const { return entries_.size(); }
-  std::size_t bytes() const { return bytes_; }
-
- private:
-  struct Entry {
-    TextKey key;
-    TextBlock block;
-  };
-  void evictOverBounds();
-  std::size_t maxEntries_, maxBytes_;
-  std::size_t bytes_ = 0;
-  std::list<Entry> entries_;  // most recently used first
-  std::unordered_map<TextKey, std::list<Entry>::iterator, TextKeyHash> index_;
-};
+using TextCache = TextureLru<TextKey, TextBlock, TextKeyHash>;
 
 }  // namespace lumora

@@ -50,7 +50,9 @@ void wrapParagraph(const std::string& para, double width, const MeasureText& mea
   std::string line;
   for (const auto& word : splitOn(para, ' ')) {
     if (word.empty()) continue;  // runs of spaces count as one
-    std::string candidate = line.empty() ? word : line + " " + word;
+    std::string candidate = line;
+    if (!candidate.empty()) candidate += ' ';
+    candidate += word;
     if (measure(candidate) <= width) {
       line = std::move(candidate);
       continue;

@@ -1,0 +1,236 @@
+#include "app/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/render/shape_painter.h"
+#include "app/render/text_layout.h"
+
+namespace lumora {
+namespace {
+
+constexpr int MaxTextPixels = 512;  // largest font size drawn, in pixels
+constexpr int MaxBlockSide = 8192;  // a text texture is cut off beyond this
+constexpr double MinVisibleAlpha = 1.0 / 512;
+
+SDL_Color sdlColour(Colour c, double alpha) {
+  auto a = static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
+  return SDL_Color{static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c), a};
+}
+
+// The local box (0, 0, w, h) of an object at output position (x, y) with
+// scales (sx, sy), in output pixels, turned the right way round when a scale
+// or a size is negative.
+PixelBox pixelBox(double x, double y, double sx, double sy, double w, double h) {
+  double x0 = x, x1 = x + w * sx, y0 = y, y1 = y + h * sy;
+  if (x1 < x0) std::swap(x0, x1);
+  if (y1 < y0) std::swap(y0, y1);
+  return PixelBox{static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0),
+                  static_cast<float>(y1 - y0)};
+}
+
+// Nothing to draw: empty, off the output, or not a usable number (content is
+// not trusted to hold sane sizes).
+bool outside(const PixelBox& b, int outW, int outH) {
+  if (!std::isfinite(b.x) || !std::isfinite(b.y) || !std::isfinite(b.w) || !std::isfinite(b.h)) return true;
+  return b.w <= 0 || b.h <= 0 || b.x >= outW || b.y >= outH || b.x + b.w <= 0 || b.y + b.h <= 0;
+}
+
+// Far larger than any output: a plain rectangle is cut down to the output
+// (its hidden edges change nothing); anything else is not drawn.
+constexpr float MaxExtent = 1e6f;
+bool tooLarge(const PixelBox& b) {
+  return std::abs(b.x) > MaxExtent || std::abs(b.y) > MaxExtent || b.w > MaxExtent || b.h > MaxExtent;
+}
+PixelBox cutTo(const PixelBox& b, int outW, int outH) {
+  float x0 = std::max(b.x, -16.0f), y0 = std::max(b.y, -16.0f);
+  float x1 = std::min(b.x + b.w, outW + 16.0f), y1 = std::min(b.y + b.h, outH + 16.0f);
+  return PixelBox{x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+Renderer::Renderer(SDL_Renderer* target, RenderOptions options)
+    : target_(target),
+      options_(std::move(options)),
+      fonts_(options_.fontDir),
+      texts_(options_.textCacheEntries, options_.textCacheBytes),
+      images_(options_.imageCacheEntries),
+      shapes_(options_.shapeCacheEntries, options_.shapeCacheBytes) {}
+
+Letterbox Renderer::viewFor(const Stage& stage, int outW, int outH) {
+  return Letterbox::fit(stage.width, stage.height, outW, outH);
+}
+
+void Renderer::draw(const Stage& stage) {
+  if (SDL_GetRendererOutputSize(target_, &outW_, &outH_) != 0) return;
+  view_ = viewFor(stage, outW_, outH_);
+
+  SDL_RenderSetClipRect(target_, nullptr);
+  SDL_Color bar = sdlColour(options_.barColour, 1);
+  SDL_SetRenderDrawColor(target_, bar.r, bar.g, bar.b, 255);
+  SDL_RenderClear(target_);
+
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  view_.toOutput(0, 0, x0, y0);
+  view_.toOutput(stage.width, stage.height, x1, y1);
+  stageClip_ = SDL_Rect{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)), 0, 0};
+  stageClip_.w = static_cast<int>(std::lround(x1)) - stageClip_.x;
+  stageClip_.h = static_cast<int>(std::lround(y1)) - stageClip_.y;
+  SDL_Color bg = sdlColour(options_.stageColour, 1);
+  SDL_SetRenderDrawColor(target_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderFillRect(target_, &stageClip_);
+  SDL_RenderSetClipRect(target_, &stageClip_);
+
+  // The stage itself is the fixed frame of reference (hit testing treats it so too).
+  Place root{view_.offsetX, view_.offsetY, view_.scale, view_.scale, 1};
+  for (const auto& child : stage.children()) drawObject(*child, root);
+  SDL_RenderSetClipRect(target_, nullptr);
+}
+
+void Renderer::drawObject(const DisplayObject& obj, const Place& parent) {
+  if (!obj.visible) return;
+  Place at{parent.x + parent.sx * obj.x, parent.y + parent.sy * obj.y, parent.sx * obj.scaleX,
+           parent.sy * obj.scaleY, parent.alpha * (std::isfinite(obj.alpha) ? std::clamp(obj.alpha, 0.0, 1.0) : 0.0)};
+  if (at.alpha < MinVisibleAlpha || at.sx == 0 || at.sy == 0) return;
+  if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.sx) || !std::isfinite(at.sy)) return;
+
+  if (auto* s = dynamic_cast<const Shape*>(&obj)) drawShape(*s, at);
+  else if (auto* t = dynamic_cast<const TextField*>(&obj)) drawText(*t, at);
+  else if (auto* b = dynamic_cast<const Bitmap*>(&obj)) drawBitmap(*b, at);
+  else if (auto* c = dynamic_cast<const Container*>(&obj))
+    for (const auto& child : c->children()) drawObject(*child, at);
+}
+
+void Renderer::drawShape(const Shape& s, const Place& at) {
+  ShapePaint p;
+  p.box = pixelBox(at.x, at.y, at.sx, at.sy, s.width, s.height);
+  if (outside(p.box, outW_, outH_)) return;
+  p.form = s.form == Shape::Form::Ellipse       ? ShapePaint::Form::Ellipse
+           : s.form == Shape::Form::RoundedRect ? ShapePaint::Form::RoundedRect
+                                                : ShapePaint::Form::Rect;
+  if (tooLarge(p.box)) {
+    if (p.form != ShapePaint::Form::Rect || s.strokeWidth > 0) return;
+    p.box = cutTo(p.box, outW_, outH_);
+  }
+  if (!std::isfinite(s.cornerRadius) || !std::isfinite(s.strokeWidth)) return;
+  p.radiusX = static_cast<float>(std::max(0.0, s.cornerRadius) * std::abs(at.sx));
+  p.radiusY = static_cast<float>(std::max(0.0, s.cornerRadius) * std::abs(at.sy));
+  if (s.filled) p.fill = s.fill & 0xFFFFFF;
+  p.stroke = s.stroke & 0xFFFFFF;
+  if (s.strokeWidth > 0) {
+    p.strokeX = static_cast<float>(s.strokeWidth * std::abs(at.sx));
+    p.strokeY = static_cast<float>(s.strokeWidth * std::abs(at.sy));
+  }
+  p.alpha = at.alpha;
+  shapes_.paint(target_, p);
+}
+
+void Renderer::clipTo(float x, float y, float w, float h) {
+  SDL_Rect box{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), 0, 0};
+  box.w = static_cast<int>(std::ceil(x + w)) - box.x;
+  box.h = static_cast<int>(std::ceil(y + h)) - box.y;
+  SDL_Rect clip{0, 0, 0, 0};
+  if (!SDL_IntersectRect(&box, &stageClip_, &clip)) clip = SDL_Rect{0, 0, 0, 0};
+  SDL_RenderSetClipRect(target_, &clip);
+}
+
+TextBlock Renderer::makeTextBlock(const TextKey& key, TTF_Font* font) {
+  TextBlock block;
+  auto measure = [font](std::string_view piece) {
+    int w = 0, h = 0;
+    std::string s(piece);
+    return TTF_SizeUTF8(font, s.c_str(), &w, &h) == 0 ? static_cast<double>(w) : 0.0;
+  };
+  auto lines = layoutLines(key.text, key.wrapWidth > 0, key.wrapWidth, measure);
+  int skip = std::max(1, TTF_FontLineSkip(font));
+  block.lineCount = static_cast<int>(lines.size());
+
+  SDL_Color ink{static_cast<Uint8>(key.colour >> 16), static_cast<Uint8>(key.colour >> 8),
+                static_cast<Uint8>(key.colour), 255};
+  std::vector<SDL_Surface*> rendered(lines.size(), nullptr);
+  int width = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    rendered[i] = TTF_RenderUTF8_Blended(font, lines[i].c_str(), ink);
+    if (rendered[i]) width = std::max(width, rendered[i]->w);
+  }
+  width = std::min(width, MaxBlockSide);
+  int height = std::min(block.lineCount * skip, MaxBlockSide);
+  SDL_Surface* canvas = width > 0 && height > 0
+                            ? SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888)
+                            : nullptr;
+  if (canvas) {
+    // Transparent pixels of the ink's own colour, so that blending the lines in
+    // leaves no dark fringe.
+    SDL_FillRect(canvas, nullptr, SDL_MapRGBA(canvas->format, ink.r, ink.g, ink.b, 0));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      SDL_Surface* line = rendered[i];
+      if (!line) continue;
+      int x = key.align == int(TextField::Align::Centre)  ? (width - line->w) / 2
+              : key.align == int(TextField::Align::Right) ? width - line->w
+                                                          : 0;
+      SDL_Rect dst{x, static_cast<int>(i) * skip, line->w, line->h};
+      SDL_SetSurfaceBlendMode(line, SDL_BLENDMODE_BLEND);
+      SDL_BlitSurface(line, nullptr, canvas, &dst);
+    }
+    block.texture = SDL_CreateTextureFromSurface(target_, canvas);
+    if (block.texture) {
+      SDL_SetTextureBlendMode(block.texture, SDL_BLENDMODE_BLEND);
+      block.width = width;
+      block.height = height;
+    }
+    SDL_FreeSurface(canvas);
+  }
+  for (auto* s : rendered)
+    if (s) SDL_FreeSurface(s);
+  return block;
+}
+
+void Renderer::drawText(const TextField& t, const Place& at) {
+  if (t.text.empty() || !(t.fontSize > 0) || !std::isfinite(t.fontSize)) return;
+  PixelBox box = pixelBox(at.x, at.y, at.sx, at.sy, t.width, t.height);
+  if (outside(box, outW_, outH_) || tooLarge(box)) return;
+  // Glyphs are made at the size they are shown, so text stays sharp at any window size.
+  double k = std::abs(at.sy);
+  int pixelSize = static_cast<int>(std::lround(t.fontSize * k));
+  if (pixelSize < 1) return;
+  pixelSize = std::min(pixelSize, MaxTextPixels);
+  k = pixelSize / t.fontSize;
+  TTF_Font* font = fonts_.font(pixelSize, t.bold);
+  if (!font) return;
+
+  TextKey key{t.text, pixelSize, t.bold, t.colour & 0xFFFFFF, t.wrap ? std::max(1, int(std::floor(t.width * k))) : 0,
+              int(t.align)};
+  const TextBlock& block = texts_.get(key, [&] { return makeTextBlock(key, font); });
+  if (!block.texture) return;
+
+  float w = static_cast<float>(block.width * std::abs(at.sx) / k);
+  float h = static_cast<float>(block.height * std::abs(at.sy) / k);
+  float x = t.align == TextField::Align::Centre  ? box.x + (box.w - w) / 2
+            : t.align == TextField::Align::Right ? box.x + box.w - w
+                                                 : box.x;
+  float y = t.middle ? box.y + (box.h - h) / 2 : box.y;
+  // Whole pixels: glyphs made at their drawn size are copied one to one, not resampled.
+  SDL_Rect dst{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), static_cast<int>(std::lround(w)),
+               static_cast<int>(std::lround(h))};
+  clipTo(box.x, box.y, box.w, box.h);
+  SDL_SetTextureAlphaMod(block.texture, static_cast<Uint8>(std::lround(at.alpha * 255)));
+  SDL_RenderCopy(target_, block.texture, nullptr, &dst);
+  SDL_RenderSetClipRect(target_, &stageClip_);
+}
+
+void Renderer::drawBitmap(const Bitmap& b, const Place& at) {
+  if (!b.png) return;
+  const auto& img = images_.get(target_, b.png);
+  if (!img.texture) return;
+  double w = b.width > 0 ? b.width : img.width, h = b.height > 0 ? b.height : img.height;
+  PixelBox box = pixelBox(at.x, at.y, at.sx, at.sy, w, h);
+  if (outside(box, outW_, outH_) || tooLarge(box)) return;
+  int flip = (at.sx < 0 ? SDL_FLIP_HORIZONTAL : 0) | (at.sy < 0 ? SDL_FLIP_VERTICAL : 0);
+  SDL_FRect dst{box.x, box.y, box.w, box.h};
+  SDL_SetTextureAlphaMod(img.texture, static_cast<Uint8>(std::lround(at.alpha * 255)));
+  SDL_RenderCopyExF(target_, img.texture, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+}
+
+}  // namespace lumora

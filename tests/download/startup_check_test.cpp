@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "device_content.h"
+#include "download/downloader_controls.h"
+#include "exam_stand_in.h"
+
+namespace lumora {
+namespace {
+
+using testing::DeviceContent;
+
+const SubjectTerm& mathsTerm1() { return allSubjectTerms()[0]; }
+
+class StartupCheck : public ::testing::Test {
+ protected:
+  testing::TestRuntime t;
+  DeviceContent content{t};
+  const SubjectTerm& term = mathsTerm1();
+};
+
+struct CheckCase {
+  const char* what;
+  std::function<void(DeviceContent&, const SubjectTerm&)> arrange;
+  bool movesOn;
+};
+
+bool isFeedback(const ContentFile& f) { return f.feedback; }
+bool isQ7(const ContentFile& f) { return !f.feedback && f.question == 7; }
+
+const CheckCase kCases[] = {
+    {"every file under the first root", [](DeviceContent& c, const SubjectTerm& p) { c.putAll(FirstStorageRoot, p); }, true},
+    {"every file under the second root", [](DeviceContent& c, const SubjectTerm& p) { c.putAll(SecondStorageRoot, p); }, true},
+    {"one file missing under the first root, the whole list under the second",
+     [](DeviceContent& c, const SubjectTerm& p) {
+       c.putAll(FirstStorageRoot, p, [](const ContentFile& f) { return !isQ7(f); });
+       c.putAll(SecondStorageRoot, p);
+     },
+     true},
+    {"the list split between the roots",
+     [](DeviceContent& c, const SubjectTerm& p) {
+       c.putAll(FirstStorageRoot, p, [](const ContentFile& f) { return !isFeedback(f); });
+       c.putAll(SecondStorageRoot, p, isFeedback);
+     },
+     false},
+    {"one file whose bytes differ from its digest",
+     [](DeviceContent& c, const SubjectTerm& p) {
+       c.putAll(FirstStorageRoot, p, [](const ContentFile& f) { return !isQ7(f); });
+       c.put(FirstStorageRoot, p, ContentFile{7, false}, Bytes{'x', 'y'});
+     },
+     false},
+    {"one empty file",
+     [](DeviceContent& c, const SubjectTerm& p) {
+       c.putAll(FirstStorageRoot, p, [](const ContentFile& f) { return !f.feedback || f.question != 30; });
+       c.put(FirstStorageRoot, p, ContentFile{30, true}, Bytes{});
+     },
+     false},
+    {"the other term's files only",
+     [](DeviceContent& c, const SubjectTerm&) { c.putAll(FirstStorageRoot, allSubjectTerms()[1]); }, false},
+    {"nothing on the device", [](DeviceContent&, const SubjectTerm&) {}, false},
+};
+
+TEST(StartupCheckCases, MovesTheExamOnOnlyWithTheWholeListUnderOneRoot) {
+  const SubjectTerm& term = mathsTerm1();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    testing::TestRuntime rt;
+    DeviceContent device(rt);
+    c.arrange(device, term);
+    auto exam = testing::showStandIn(rt, term);
+    EXPECT_EQ(exam->currentFrame(), 1) << "no check before the first frame tick";
+    rt->tick();
+    EXPECT_EQ(exam->currentFrame(), c.movesOn ? 2 : 1);
+    EXPECT_EQ(exam->answerScreenEntries, c.movesOn ? 1 : 0);
+    rt->runFrames(3);
+    EXPECT_EQ(exam->answerScreenEntries, c.movesOn ? 1 : 0) << "the check runs once";
+  }
+}
+
+TEST_F(StartupCheck, AFailedCheckSetsUpTheStartScreen) {
+  content.putAll(FirstStorageRoot, term, [](const ContentFile& f) { return !f.feedback; });
+  auto exam = testing::showStandIn(t, term);
+  auto d = exam->downloader();
+  EXPECT_FALSE(d->startArmed()) << "frame 1: bt not armed yet";
+  t->tick();
+  EXPECT_EQ(d->currentFrame(), 2);
+  EXPECT_FALSE(d->startArmed()) << "frame 2: bt not armed yet";
+  int stopsBefore = t->sound().stopAllCount();
+  t->tick();
+  EXPECT_EQ(d->currentFrame(), 3);
+  EXPECT_TRUE(d->startArmed());
+  EXPECT_GT(t->sound().stopAllCount(), stopsBefore);
+  EXPECT_FALSE(d->lo1()->visible);
+  EXPECT_FALSE(d->ww()->visible);
+  EXPECT_FALSE(d->prog()->visible);
+  EXPECT_TRUE(d->bt()->visible);
+  ASSERT_NE(d->monitor(), nullptr);
+  EXPECT_FALSE(d->monitor()->running()) << "the probe is made, not started";
+  t->runFrames(48);
+  EXPECT_EQ(d->currentFrame(), 3) << "the component rests on frame 3";
+  EXPECT_EQ(exam->currentFrame(), 1);
+}
+
+TEST_F(StartupCheck, HandlesStaySetForTheDownloadRunWhateverTheTestsFound) {
+  auto exam = testing::showStandIn(t, term);
+  t->runFrames(2);
+  for (const auto& s : exam->downloader()->slots()) {
+    EXPECT_EQ(s.firstRoot.path, contentPath(FirstStorageRoot, term, s.file));
+    EXPECT_EQ(s.secondRoot.path, contentPath(SecondStorageRoot, term, s.file));
+  }
+}
+
+TEST_F(StartupCheck, ATouchOnTheArmedStartButtonIsSafeWhileTheRunIsMissing) {
+  auto exam = testing::showStandIn(t, term);
+  t->runFrames(2);
+  auto d = exam->downloader();
+  ASSERT_TRUE(d->startArmed());
+  EXPECT_EQ(testing::touchCentre(t.rt(), *d->bt())->parent(), d->bt().get());
+  t->runFrames(2);
+  EXPECT_EQ(exam->currentFrame(), 1);
+}
+
+TEST_F(StartupCheck, AReplayFromFrameOneChecksAgainAndFindsNewFiles) {
+  auto exam = testing::showStandIn(t, term);
+  t->runFrames(2);
+  auto d = exam->downloader();
+  ASSERT_EQ(d->currentFrame(), 3);
+  content.putAll(SecondStorageRoot, term);
+  d->gotoAndPlay(1);
+  t->tick();
+  EXPECT_EQ(exam->currentFrame(), 2);
+}
+
+TEST_F(StartupCheck, ProgressStepsCountFilesAndRestOnTheLastFrame) {
+  auto exam = testing::showStandIn(t, term);
+  t->runFrames(2);
+  auto d = exam->downloader();
+  const int files = static_cast<int>(d->slots().size());
+  for (int k = 0; k < files + 3; ++k) d->stepProg();
+  EXPECT_EQ(d->prog()->currentFrame(), files + 1);
+  auto* p = dynamic_cast<ProgressClip*>(d->prog().get());
+  ASSERT_NE(p, nullptr);
+  EXPECT_DOUBLE_EQ(p->filledShare(), 1.0);
+}
+
+TEST(StartupCheckManifest, WithADamagedManifestNothingCountsAsPresent) {
+  testing::TestRuntime t;
+  DeviceContent content(t);
+  auto bad = t.dataDir() / "bad-manifest.json";
+  writeFileAtomic(bad, Bytes{'{', 'x'});
+  t->setSetting("ManifestFile", bad.string());
+  content.putAll(FirstStorageRoot, mathsTerm1());
+  auto exam = testing::showStandIn(t, mathsTerm1());
+  t->runFrames(2);
+  EXPECT_EQ(exam->currentFrame(), 1);
+  EXPECT_FALSE(t.diags.empty()) << "the damaged manifest is reported to whoever runs the app";
+}
+
+}  // namespace
+}  // namespace lumora
