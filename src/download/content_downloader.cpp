@@ -2,6 +2,7 @@
 
 #include "common/theme.h"
 #include "download/content_presence.h"
+#include "download/download_run.h"
 #include "download/downloader_controls.h"
 #include "platform/net/net_settings.h"
 #include "platform/runtime.h"
@@ -13,10 +14,13 @@ ContentDownloader::ContentDownloader(const SubjectTerm& term) : Clip(3), term_(t
     slots_.push_back(ContentFileSlot{file, "status" + file.suffix(), {"contentFile1Q" + file.id(), ""},
                                      {"contentFile1And7Q" + file.id(), ""}});
   }
+  run_ = std::make_unique<DownloadRun>(*this);  // its rows point at the slots, which never change
   timeline().script(2, [this] { checkContent(); });
   timeline().script(3, [this] { initStartScreen(); });
   placeControls();
 }
+
+ContentDownloader::~ContentDownloader() = default;
 
 // Everything stands on all three frames, so the component keeps the same
 // controls from its showing to its rest on frame 3.
@@ -78,9 +82,7 @@ void ContentDownloader::initStartScreen() {
   armStart();
 }
 
-void ContentDownloader::clickStart(Event&) {
-  // The download run begins here (see the header).
-}
+void ContentDownloader::clickStart(Event&) { run_->clickStart(); }
 
 void ContentDownloader::armStart() {
   if (auto b = bt()) b->addEventListener(events::Touch, ListenerKey{this, "clickStart"}, [this](Event& e) { clickStart(e); });

@@ -6,7 +6,9 @@
 // (initStartScreen) and rests there with the start button armed.
 //
 // One definition serves every pool: the per-file members (percentage field,
-// device handles) are made from the pool's ContentFileList by one rule.
+// device handles, download handlers) are made from the pool's ContentFileList
+// by one rule. A touch on the armed start button runs the download run
+// (download_run.h).
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,9 +36,12 @@ struct ContentFileSlot {
   DeviceFileHandle secondRoot;  // contentFile1And7Q<id>: the same under the second storage root
 };
 
+class DownloadRun;
+
 class ContentDownloader : public Clip {
  public:
   explicit ContentDownloader(const SubjectTerm& term);
+  ~ContentDownloader() override;
 
   const SubjectTerm& term() const { return term_; }
   // The pool's files in list order, each with its members.
@@ -52,12 +57,12 @@ class ContentDownloader : public Clip {
   // Frame 3: stops here, stops all sound, makes the probe, hides lo1, ww and prog, arms bt.
   void initStartScreen();
 
-  // ---- the download run's hook --------------------------------------------
-  // The touch handler of bt. The download run (probe, fetches, progress) is
-  // not built yet: a touch on an armed bt reaches this and nothing follows.
-  // It will disarm bt, attach a status handler to monitor() and start it.
+  // The touch handler of bt: disarms it and asks the probe once; the report
+  // starts one pass of the download run. The touch itself is not read.
   void clickStart(Event& touch);
-  // --------------------------------------------------------------------------
+  // The download run: its per-file table and requests.
+  DownloadRun& run() { return *run_; }
+  const DownloadRun& run() const { return *run_; }
 
   // What the download run works with.
   bool presentAt(const ContentFileSlot& slot, const DeviceFileHandle& handle) const;
@@ -80,6 +85,7 @@ class ContentDownloader : public Clip {
   const SubjectTerm& term_;
   std::vector<ContentFileSlot> slots_;
   std::unique_ptr<ReachabilityMonitor> monitor_;
+  std::unique_ptr<DownloadRun> run_;  // after monitor_: its requests end before the probe goes
 };
 
 }  // namespace lumora

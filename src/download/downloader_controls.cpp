@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/theme.h"
+#include "exam/replay_clips.h"
 
 namespace lumora {
 namespace {
@@ -48,22 +49,25 @@ ProgressClip::ProgressClip(int files, Colour colour) : Clip(files + 1) {
   y = ProgressY;
   auto track = makeRect(ProgressW, ProgressH, 0xD9D4C7, ProgressH / 2);
   track->name = "track";
-  auto fill = makeRect(ProgressW, ProgressH, colour, ProgressH / 2);
-  fill->name = "fill";
-  fill->scaleX = 0;
+  fill_ = makeRect(ProgressW, ProgressH, colour, ProgressH / 2);
+  fill_->name = "fill";
+  fill_->scaleX = 0;
   addChild(track);
-  addChild(fill);
+  addChild(fill_);
   // Frame k: k - 1 files counted. Every frame rests; only steps move the clip.
   for (int f = 1; f <= totalFrames(); ++f) {
     double share = files > 0 ? static_cast<double>(f - 1) / files : 1.0;
     timeline().script(f, [this, share] {
       stop();
-      children()[1]->scaleX = share;
+      fill_->scaleX = share;
     });
   }
+  // Once every file is counted, the downloader (two levels up) runs its check
+  // again, so the exam begins by itself when the whole list is on the device.
+  timeline().place("replay", totalFrames(), totalFrames(), [] { return std::make_shared<ReplayGrandparent>(); });
 }
 
-double ProgressClip::filledShare() const { return children()[1]->scaleX; }
+double ProgressClip::filledShare() const { return fill_->scaleX; }
 
 WarningClip::WarningClip() : Clip(12) {
   x = WarningX;

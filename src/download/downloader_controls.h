@@ -20,11 +20,16 @@ class LoadingClip : public Clip {
   static constexpr int FramesPerDot = 3;
 };
 
-// Progress: frame k shows k - 1 of `files` files counted; the last frame shows all.
+// Progress: frame k shows k - 1 of `files` files counted; the last frame shows
+// all and holds a ReplayGrandparent, which plays the downloader again from its
+// frame 1 once it has run its course.
 class ProgressClip : public Clip {
  public:
   explicit ProgressClip(int files, Colour colour);
   double filledShare() const;
+
+ private:
+  std::shared_ptr<Shape> fill_;
 };
 
 // No-connection warning: rests on frame 1; played from frame 2 it blinks a few

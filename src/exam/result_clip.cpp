@@ -1,6 +1,7 @@
 #include "exam/result_clip.h"
 
 #include "common/theme.h"
+#include "exam/replay_clips.h"
 #include "platform/display_nodes.h"
 #include "platform/runtime.h"
 
@@ -16,6 +17,9 @@ ResultClip::ResultClip(int poolSize) : Clip(poolSize + 1) {
   star->middle = true;
   success->addChild(star);
   success->touchEnabled = false;
+  auto twinkle = std::make_shared<StarTwinkle>();
+  success->addChild(twinkle);
+  twinkle->start();  // added from code, so started here; it holds the ReplayGreatGrandparent
   addChild(success);
   for (int f = 1; f <= totalFrames(); ++f) {
     timeline().script(f, [this] {

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "device_content.h"
+#include "download/download_run.h"
 #include "exam_stand_in.h"
 
 namespace lumora {
@@ -97,6 +98,68 @@ TEST(DownloaderNames, NoFieldForAQuestionOutsideTheFeedbackSet) {
   EXPECT_EQ(d1->handle("contentFile1Q27F"), nullptr);
   auto d2 = showStandIn(t, term(1))->downloader();
   EXPECT_EQ(d2->childByName("statusg33F"), nullptr);
+}
+
+// The download members of a file follow its suffix, and a lookup by any of
+// their names finds that file's row.
+TEST(DownloaderNames, DownloadMembersFollowTheSuffixRule) {
+  for (const auto& pool : allSubjectTerms()) {
+    SCOPED_TRACE(pool.title);
+    testing::TestRuntime t;
+    auto d = showStandIn(t, pool)->downloader();
+    const auto& run = d->run();
+    ASSERT_EQ(run.files().size(), d->slots().size());
+    int lastRows = 0;
+    for (const auto& row : run.files()) {
+      const std::string s = row.slot->file.suffix();
+      EXPECT_EQ(row.urlLoader, "urlLoader" + s);
+      EXPECT_EQ(row.onProgress, "onProgress" + s);
+      EXPECT_EQ(row.completeHandler, "complete_handler" + s);
+      for (const auto& member : {row.urlLoader, row.onProgress, row.completeHandler})
+        EXPECT_EQ(run.fileByMember(member), &row) << member;
+      EXPECT_EQ(run.urlLoader(row.urlLoader), nullptr) << "no request before a press";
+      lastRows += row.last ? 1 : 0;
+    }
+    EXPECT_EQ(lastRows, 1);
+    EXPECT_TRUE(run.files().back().last);
+  }
+}
+
+struct MemberRow {
+  int pool;
+  const char* member;
+  const char* file;  // nullptr: no file has that member
+};
+
+const MemberRow kMemberRows[] = {
+    {0, "urlLoader", "Q1"},
+    {0, "urlLoader2", "Q2"},
+    {0, "urlLoaderg3", "Q3"},
+    {0, "urlLoaderg24", "Q24"},
+    {0, "urlLoaderg24F", "Q24F"},
+    {0, "onProgressg24F", "Q24F"},
+    {0, "complete_handlerg30F", "Q30F"},
+    {0, "urlLoaderg2", nullptr},
+    {0, "urlLoaderg27F", nullptr},
+    {0, "urlLoaderg35", nullptr},
+    {1, "complete_handlerg41F", "Q41F"},
+    {1, "urlLoaderg33F", nullptr},
+    {5, "urlLoaderg1F", "Q1F"},
+};
+
+TEST(DownloaderNames, LookupsByMemberNameFindTheirFile) {
+  for (const auto& row : kMemberRows) {
+    SCOPED_TRACE(std::string(term(row.pool).title) + " " + row.member);
+    testing::TestRuntime t;
+    auto d = showStandIn(t, term(row.pool))->downloader();
+    const FileDownload* f = d->run().fileByMember(row.member);
+    if (!row.file) {
+      EXPECT_EQ(f, nullptr);
+      continue;
+    }
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->slot->file.name(), row.file);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "device_content.h"
+#include "download/download_run.h"
 #include "download/downloader_controls.h"
 #include "exam_stand_in.h"
 
@@ -111,13 +112,32 @@ TEST_F(StartupCheck, HandlesStaySetForTheDownloadRunWhateverTheTestsFound) {
   }
 }
 
-TEST_F(StartupCheck, ATouchOnTheArmedStartButtonIsSafeWhileTheRunIsMissing) {
+TEST_F(StartupCheck, ATouchBeforeFrameThreeDoesNothing) {
+  auto exam = testing::showStandIn(t, term);
+  auto d = exam->downloader();
+  for (int frame = 1; frame <= 2; ++frame) {
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(d->currentFrame(), frame);
+    testing::touchCentre(t.rt(), *d->bt());
+    EXPECT_TRUE(t->settle());
+    EXPECT_EQ(d->monitor(), nullptr) << "no probe yet, so none was started";
+    t->tick();
+  }
+  EXPECT_TRUE(d->startArmed()) << "set up as usual on frame 3";
+  EXPECT_FALSE(d->ww()->visible);
+  EXPECT_EQ(d->run().requestsStarted(), 0);
+}
+
+TEST_F(StartupCheck, ATouchDisarmsBtAndAProbeThatFailsShowsTheWarning) {
   auto exam = testing::showStandIn(t, term);
   t->runFrames(2);
   auto d = exam->downloader();
   ASSERT_TRUE(d->startArmed());
   EXPECT_EQ(testing::touchCentre(t.rt(), *d->bt())->parent(), d->bt().get());
-  t->runFrames(2);
+  EXPECT_FALSE(d->startArmed());
+  EXPECT_FALSE(d->ww()->visible) << "the report comes on a later turn";
+  EXPECT_TRUE(t->settle());  // no ProbeAddress: the probe cannot answer
+  EXPECT_TRUE(d->ww()->visible);
   EXPECT_EQ(exam->currentFrame(), 1);
 }
 

@@ -1,0 +1,130 @@
+#include "scripted_content_server.h"
+
+#include <sys/socket.h>
+
+#include <chrono>
+#include <stdexcept>
+
+#include <httplib.h>
+
+#include "lumora-serve/server_tls.h"
+#include "lumora-serve/test_certificate.h"
+#include "platform/atomic_file.h"
+
+namespace lumora::testing {
+namespace {
+
+constexpr const char* ContentType = "application/octet-stream";
+constexpr auto LatePause = std::chrono::milliseconds(400);
+
+// httplib listens with a backlog of 5; a download run connects once per file,
+// all at once, so the queue is widened as lumora-serve does.
+class WideSslServer : public httplib::SSLServer {
+ public:
+  using httplib::SSLServer::SSLServer;
+  bool widenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
+};
+
+std::string fileNameOf(const std::string& urlPath) {
+  auto slash = urlPath.rfind('/');
+  return slash == std::string::npos ? urlPath : urlPath.substr(slash + 1);
+}
+
+}  // namespace
+
+ScriptedContentServer::ScriptedContentServer(std::filesystem::path root) : root_(std::move(root)) {
+  auto certs = serve::makeTestCertificates();
+  caPem_ = certs.ca.certificatePem;
+  std::string tlsError;
+  auto server = std::make_unique<WideSslServer>([&](SSL_CTX& ctx) {
+    tlsError = serve::useServerIdentity(ctx, certs.server.certificatePem, certs.server.privateKeyPem);
+    return tlsError.empty();
+  });
+  if (!server->is_valid()) throw std::runtime_error("TLS: " + tlsError);
+  server->new_task_queue = [] { return new httplib::ThreadPool(96); };
+  server->set_keep_alive_timeout(1);
+  server->set_tcp_nodelay(true);
+  server->Get(R"(/Lumora/[^/]+/[^/]+)", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string name = fileNameOf(req.path);
+    const Reply reply = replyFor(name);
+    auto bytes = readFileWhole(root_ / req.path.substr(1), 64u << 20);
+    if (reply == Reply::NotFound || !bytes || req.path.find("..") != std::string::npos) {
+      res.status = 404;
+      res.set_content("not found\n", "text/plain");
+      return;
+    }
+    auto body = std::make_shared<std::string>(bytes->begin(), bytes->end());
+    switch (reply) {
+      case Reply::Late:
+        std::this_thread::sleep_for(LatePause);
+        [[fallthrough]];
+      case Reply::Whole:
+      case Reply::NotFound:
+        res.set_content(*body, ContentType);
+        return;
+      case Reply::NoLength:
+        res.set_chunked_content_provider(ContentType, [body](std::size_t offset, httplib::DataSink& sink) {
+          // Two chunks, then the end.
+          std::size_t half = body->size() / 2;
+          if (offset == 0 && half > 0) return sink.write(body->data(), half);
+          if (offset < body->size()) return sink.write(body->data() + offset, body->size() - offset);
+          sink.done();
+          return true;
+        });
+        return;
+      case Reply::CutHalf:
+        res.set_content_provider(body->size(), ContentType,
+                                 [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                   // The connection drops once half is out.
+                                   if (offset > 0 || body->size() < 2) return false;
+                                   return sink.write(body->data(), body->size() / 2);
+                                 });
+        return;
+    }
+  });
+  port_ = server->bind_to_any_port("127.0.0.1");
+  if (port_ < 0 || !server->widenBacklog()) throw std::runtime_error("the scripted server cannot listen");
+  auto* raw = server.get();
+  server_ = std::move(server);
+  thread_ = std::thread([raw] { raw->listen_after_bind(); });
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+ScriptedContentServer::~ScriptedContentServer() {
+  server_->stop();
+  thread_.join();
+}
+
+void ScriptedContentServer::reply(const std::string& fileName, Reply r) {
+  std::lock_guard lock(mutex_);
+  replies_[fileName] = r;
+}
+
+void ScriptedContentServer::replyToOthers(Reply r) {
+  std::lock_guard lock(mutex_);
+  others_ = r;
+}
+
+Reply ScriptedContentServer::replyFor(const std::string& fileName) {
+  std::lock_guard lock(mutex_);
+  ++requests_[fileName];
+  auto it = replies_.find(fileName);
+  return it == replies_.end() ? others_ : it->second;
+}
+
+std::string ScriptedContentServer::baseUrl() const { return "https://127.0.0.1:" + std::to_string(port_); }
+
+int ScriptedContentServer::requests(const std::string& fileName) const {
+  std::lock_guard lock(mutex_);
+  auto it = requests_.find(fileName);
+  return it == requests_.end() ? 0 : it->second;
+}
+
+int ScriptedContentServer::totalRequests() const {
+  std::lock_guard lock(mutex_);
+  int n = 0;
+  for (const auto& [name, count] : requests_) n += count;
+  return n;
+}
+
+}  // namespace lumora::testing
