@@ -208,6 +208,8 @@ bool Runtime::keyBack() {
   KeyEvent e("back");
   e.target = e.currentTarget = stage_.get();
   stage_->invokeListeners(e);
+  // The key's default action, as on the device, leaves the app.
+  if (!e.defaultPrevented()) lifecycle_.exit();
   return e.defaultPrevented();
 }
 

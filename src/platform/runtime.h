@@ -69,7 +69,8 @@ class Runtime {
   // A touch at stage coordinates; returns the object that took it, or null.
   DisplayObject* touch(double x, double y);
   DisplayObject* hitTest(double x, double y) const;
-  // The back key; returns true when some listener cancelled its default action.
+  // The back key; returns true when some listener cancelled its default
+  // action, which otherwise ends the app.
   bool keyBack();
   void activate();
   void deactivate();

@@ -140,11 +140,13 @@ TEST(BackKey, AListenerCancelsTheDefaultAndStopsLaterListeners) {
   t->stage()->addEventListener(events::KeyDown, {nullptr, "later"}, [&](Event&) { later = true; });
   EXPECT_TRUE(t->keyBack());
   EXPECT_FALSE(later);
+  EXPECT_FALSE(t->lifecycle().exitRequested());
 }
 
-TEST(BackKey, WithoutListenersTheDefaultStands) {
+TEST(BackKey, WithoutListenersTheDefaultActionEndsTheApp) {
   testing::TestRuntime t;
   EXPECT_FALSE(t->keyBack());
+  EXPECT_TRUE(t->lifecycle().exitRequested());
 }
 
 TEST(Lifecycle, ActivationEventsReachStageListeners) {
