@@ -24,6 +24,25 @@ std::shared_ptr<Clip> makeButton(const std::string& label, double w, double h, C
   return b;
 }
 
+std::shared_ptr<Clip> makeBackButton(double w, double h) {
+  auto b = makeButton(BackText, w, h, Panel, Ink);
+  if (auto panel = findAs<Shape>(*b, "panel")) {
+    panel->stroke = Ink;
+    panel->strokeWidth = 3;
+  }
+  return b;
+}
+
+std::shared_ptr<Clip> makeExitButton(double w, double h) {
+  auto b = makeButton(ExitText, w, h, Wrong, InkOnDark);
+  // A light rim keeps it apart from a band of a warm subject colour behind it.
+  if (auto panel = findAs<Shape>(*b, "panel")) {
+    panel->stroke = InkOnDark;
+    panel->strokeWidth = 3;
+  }
+  return b;
+}
+
 std::shared_ptr<Shape> makeBackdrop(Colour c) {
   auto s = makeRect(1280, 720, c);
   s->name = "backdrop";

@@ -32,6 +32,12 @@ Colour subjectColour(const std::string& termMenuLabel);
 // A button: a clip holding a rounded panel and a centred label, with the hand cursor.
 std::shared_ptr<Clip> makeButton(const std::string& label, double w, double h, Colour fill,
                                  Colour ink = InkOnDark, double size = ButtonSize);
+// The back and exit buttons, the same on every screen: back a white panel with
+// a dark rim and a left-pointing arrow, exit red with a cross.
+inline constexpr const char* BackText = "\u25C0 Back";
+inline constexpr const char* ExitText = "Exit \u2715";
+std::shared_ptr<Clip> makeBackButton(double w, double h);
+std::shared_ptr<Clip> makeExitButton(double w, double h);
 // A full-stage backdrop.
 std::shared_ptr<Shape> makeBackdrop(Colour c = Background);
 // A title text across the top of the stage.

@@ -11,7 +11,7 @@ namespace {
 std::shared_ptr<DisplayObject> makeBadge(const std::string& text, double w, double h, Colour fill) {
   auto c = std::make_shared<Container>();
   c->addChild(makeRect(w, h, fill, h / 2));
-  auto t = makeText(text, w, h, h < 50 ? theme::SmallSize - 2 : theme::SmallSize, theme::InkOnDark,
+  auto t = makeText(text, w, h, h < 50 ? theme::SmallSize - 4 : theme::BodySize - 4, theme::InkOnDark,
                     TextField::Align::Centre);
   t->bold = true;
   t->middle = true;
@@ -26,9 +26,18 @@ PositionClip::PositionClip(int slots) : Clip(slots) {
   panel->stroke = theme::Neutral;
   panel->strokeWidth = 2;
   addChild(panel);
-  auto label = makeText("", exam_layout::PositionW, exam_layout::PositionH, theme::BodySize, theme::Ink,
+  // A small caption over the number says what the number counts.
+  constexpr double CaptionH = 26;
+  auto caption = makeText("Question", exam_layout::PositionW, CaptionH, theme::SmallSize - 4, theme::Neutral,
+                          TextField::Align::Centre);
+  caption->name = "caption";
+  caption->y = 4;
+  caption->middle = true;
+  addChild(caption);
+  auto label = makeText("", exam_layout::PositionW, exam_layout::PositionH - CaptionH, theme::BodySize, theme::Ink,
                         TextField::Align::Centre);
   label->name = "label";
+  label->y = CaptionH - 4;
   label->bold = true;
   label->middle = true;
   addChild(label);
@@ -66,20 +75,22 @@ GradeMark::GradeMark() : Clip(2) {
 }
 
 RowMark::RowMark() : Clip(2) {
-  timeline().place("right", 1, 1, [] { return makeBadge("\u2713 right", 120, 34, theme::Right); });
-  timeline().place("wrong", 2, 2, [] { return makeBadge("\u2717 wrong", 120, 34, theme::Wrong); });
+  // Frame 2 stands for a wrong answer and for none alike, so its word fits both.
+  namespace L = exam_layout;
+  timeline().place("right", 1, 1, [] { return makeBadge("\u2713 right", L::RowMarkW, L::RowMarkH, theme::Right); });
+  timeline().place("wrong", 2, 2, [] { return makeBadge("\u2717 not right", L::RowMarkW, L::RowMarkH, theme::Wrong); });
   timeline().script(1, [this] { stop(); });
   timeline().script(2, [this] { stop(); });
 }
 
 std::shared_ptr<Clip> makeRowButton(int row) {
   auto b = std::make_shared<Clip>();
-  auto panel = makeRect(exam_layout::RowW, exam_layout::RowH, theme::Panel, 10);
+  auto panel = makeRect(exam_layout::RowW, exam_layout::RowH, theme::Panel, 14);
   panel->stroke = theme::Neutral;
-  panel->strokeWidth = 1;
+  panel->strokeWidth = 2;
   b->addChild(panel);
-  auto number = makeText(std::to_string(row) + ".", 56, exam_layout::RowH, theme::SmallSize, theme::Neutral,
-                         TextField::Align::Right);
+  auto number = makeText(std::to_string(row) + ".", exam_layout::RowNumberW, exam_layout::RowH, theme::SmallSize,
+                         theme::Neutral, TextField::Align::Right);
   number->middle = true;
   b->addChild(number);
   b->handCursor = true;

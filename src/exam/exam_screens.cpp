@@ -47,7 +47,11 @@ std::shared_ptr<Shape> pagePanel() {
   return p;
 }
 
-double rowX(int row) { return row <= L::RowsPerColumn ? L::FirstColumnX : L::SecondColumnX; }
+// Rows go down the columns: 1 to 5 in the first, 6 to 10 in the second, and so on.
+double rowX(int row) {
+  const int column = (row - 1) / L::RowsPerColumn;
+  return L::FirstColumnX + column * L::ColumnStep;
+}
 double rowY(int row) { return L::RowsY + ((row - 1) % L::RowsPerColumn) * L::RowStep; }
 
 }  // namespace
@@ -59,13 +63,34 @@ void ExamTimeline::placeScreens() {
   const int pool = term.poolSize;
 
   tl.place("backdrop", Start, Review, [] { return theme::makeBackdrop(); });
+  // A strip of the subject's colour along the top of every screen of the exam.
+  tl.place("subjectStrip", Start, Review, [colour] {
+    auto strip = makeRect(1280, L::StripH, colour);
+    strip->touchEnabled = false;
+    return strip;
+  });
 
   // Start screen: the term's name above the downloader, which has no instance name here.
-  tl.place("startTitle", Start, Start, [&term] { return title(term.title); });
+  tl.place("startTitle", Start, Start, [&term, colour] {
+    auto t = title(term.title);
+    t->colour = colour;
+    return t;
+  });
+  tl.place("startHint", Start, Start, [] {
+    return label("Touch Start to download the questions of this exam.", 0, L::StartHintY, 1280, L::StartHintH,
+                 theme::SmallSize, TextField::Align::Centre);
+  });
   tl.place("", Start, Start, [&term] { return std::make_shared<ContentDownloader>(term); });
 
   // Answer screen.
   tl.place("pagePanel", Answer, Answer, [] { return pagePanel(); });
+  tl.place("examName", Answer, Answer, [&term, colour] {
+    auto t = label(term.title, L::ExamNameX, L::CornerButtonY, L::ExamNameW, L::CornerButtonH, theme::SmallSize,
+                   TextField::Align::Centre, true);
+    t->colour = colour;
+    t->wrap = true;
+    return t;
+  });
   tl.place("mc", Answer, Answer, [] { return areaAtPage(); });
   tl.place("ss", Answer, Answer, [colour] { return at(std::make_shared<StepFlash>(colour), L::AreaX, L::FlashY); });
   tl.place("NP", Answer, Answer, [] { return at(std::make_shared<PositionClip>(DrawSize), L::PositionX, L::PositionY); });
@@ -82,25 +107,38 @@ void ExamTimeline::placeScreens() {
 
   // Results screen: "Score: 14 / 20", the grade mark, 20 rows, repeat.
   tl.place("resultsTitle", Results, Results, [] { return title("Results"); });
-  tl.place("resultClip", Results, Results, [pool] { return at(std::make_shared<ResultClip>(pool), 320, L::ScoreY - 2); });
+  tl.place("resultClip", Results, Results,
+           [pool] { return at(std::make_shared<ResultClip>(pool), L::ResultClipX, L::ScoreY - 2); });
   tl.place("scoreLabel", Results, Results, [] {
-    return label("Score:", 390, L::ScoreY, 175, L::ScoreH, theme::BodySize + 6, TextField::Align::Right, true);
+    return label("Score:", L::ScoreLabelX, L::ScoreY, L::ScoreLabelW, L::ScoreH, theme::BodySize + 6,
+                 TextField::Align::Right, true);
+  });
+  // The number stands in a box of its own, so one digit or two sit the same.
+  tl.place("scoreBox", Results, Results, [colour] {
+    auto box = at(makeRect(L::ScoreBoxW, L::ScoreH, theme::Panel, 14), L::ScoreBoxX, L::ScoreY);
+    box->stroke = colour;
+    box->strokeWidth = 4;
+    box->touchEnabled = false;
+    return box;
   });
   tl.place("total_ex", Results, Results, [] {
-    return label("0", 570, L::ScoreY, 70, L::ScoreH, theme::BodySize + 6, TextField::Align::Centre, true);
+    return label("0", L::ScoreBoxX, L::ScoreY, L::ScoreBoxW, L::ScoreH, theme::BodySize + 6, TextField::Align::Centre,
+                 true);
   });
   tl.place("scoreOutOf", Results, Results, [] {
-    return label("/ " + std::to_string(DrawSize), 645, L::ScoreY, 120, L::ScoreH, theme::BodySize + 6,
-                 TextField::Align::Left, true);
+    return label("/ " + std::to_string(DrawSize), L::ScoreOutOfX, L::ScoreY, L::ScoreOutOfW, L::ScoreH,
+                 theme::BodySize + 6, TextField::Align::Left, true);
   });
-  tl.place("deg", Results, Results, [] { return at(std::make_shared<GradeMark>(), 800, L::ScoreY); });
+  tl.place("deg", Results, Results, [] { return at(std::make_shared<GradeMark>(), L::GradeX, L::ScoreY); });
   for (int k = 1; k <= DrawSize; ++k) {
     const double x0 = rowX(k), y0 = rowY(k);
     tl.place("go" + std::to_string(k), Results, Results, [k, x0, y0] { return at(makeRowButton(k), x0, y0); });
     tl.place("t" + std::to_string(k - 1), Results, Results,
-             [x0, y0] { return label("", x0 + 70, y0, 300, L::RowH, theme::BodySize - 4, TextField::Align::Left, true); });
+             [x0, y0] { return label("", x0 + L::RowTextX, y0, L::RowTextW, L::RowH, theme::BodySize - 4,
+                                    TextField::Align::Left, true); });
     tl.place("Q_" + std::to_string(k), Results, Results, [x0, y0] {
-      auto mark = at(std::make_shared<RowMark>(), x0 + L::RowW - 128, y0 + 3);
+      auto mark = at(std::make_shared<RowMark>(), x0 + L::RowW - L::RowMarkW - L::RowMarkInset,
+                     y0 + (L::RowH - L::RowMarkH) / 2);
       mark->touchEnabled = false;
       return mark;
     });
@@ -120,10 +158,10 @@ void ExamTimeline::placeScreens() {
   // The same back and exit buttons on every screen, above everything else, so
   // that the exam host's handler, attached once, serves all four.
   tl.place("backk", Start, Review, [] {
-    return at(theme::makeButton("\u2039 Back", L::CornerButtonW, L::CornerButtonH, theme::Neutral), L::BackX, L::CornerButtonY);
+    return at(theme::makeBackButton(L::CornerButtonW, L::CornerButtonH), L::BackX, L::CornerButtonY);
   });
   tl.place("ExitBtn", Start, Review, [] {
-    return at(theme::makeButton("Exit", L::CornerButtonW, L::CornerButtonH, theme::Wrong), L::ExitX, L::CornerButtonY);
+    return at(theme::makeExitButton(L::CornerButtonW, L::CornerButtonH), L::ExitX, L::CornerButtonY);
   });
 }
 

@@ -12,14 +12,16 @@ struct StateLook {
   double border;
   Colour colour;
   bool filledBadge;
+  double tint;  // how strongly the row is washed with its colour, over the label too
 };
 
-// Indexed by state - 1.
+// Indexed by state - 1. Besides the colour, each state has its own mark and
+// word, and the neutral one its thin rim and hollow badge.
 constexpr StateLook Looks[] = {
-    {"", "", 2, theme::Neutral, false},
-    {"\u25CF", "chosen", 6, theme::Chosen, true},
-    {"\u2713", "correct", 6, theme::Right, true},
-    {"\u2717", "wrong", 6, theme::Wrong, true},
+    {"", "", 2, theme::Neutral, false, 0},
+    {"\u25CF", "chosen", 6, theme::Chosen, true, 0.10},
+    {"\u2713", "correct", 6, theme::Right, true, 0.12},
+    {"\u2717", "wrong", 6, theme::Wrong, true, 0.10},
 };
 
 constexpr double BadgeInset = 12;
@@ -28,6 +30,9 @@ constexpr double BadgeSize = page::RowH - 2 * BadgeInset;
 }  // namespace
 
 AnswerOption::AnswerOption(std::string badge) : Clip(4) {
+  tint_ = makeRect(page::RowW, page::RowH, theme::Neutral, 14);
+  tint_->name = "tint";
+  tint_->visible = false;
   border_ = makeRect(page::RowW, page::RowH, theme::Panel, 14);
   border_->name = "border";
   border_->filled = false;  // the label text of the content module shows through
@@ -47,8 +52,10 @@ AnswerOption::AnswerOption(std::string badge) : Clip(4) {
   mark_->bold = true;
   word_ = makeText("", MarkAreaW, 26, theme::SmallSize, theme::Ink, TextField::Align::Centre);
   word_->name = "word";
+  word_->bold = true;
   word_->x = page::RowW - MarkAreaW;
   word_->y = page::RowH - 30;
+  addChild(tint_);
   addChild(border_);
   addChild(badge_);
   addChild(letter_);
@@ -66,6 +73,9 @@ AnswerOption::AnswerOption(std::string badge) : Clip(4) {
 
 void AnswerOption::show(OptionState s) {
   const StateLook& look = Looks[static_cast<int>(s) - 1];
+  tint_->visible = look.tint > 0;
+  tint_->fill = look.colour;
+  tint_->alpha = look.tint;
   border_->stroke = look.colour;
   border_->strokeWidth = look.border;
   badge_->stroke = look.colour;

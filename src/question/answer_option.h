@@ -3,7 +3,8 @@
 // frame each. The option's label text belongs to the question's content module,
 // drawn in the same row underneath, so the button itself shows only its badge
 // letter and the marks of its state. States differ without colour too: border
-// width, a filled or hollow badge, and a mark with a word at the row's end.
+// width, a filled or hollow badge, and a mark with a word at the row's end;
+// the marked states also wash the row lightly in their colour.
 #include <memory>
 #include <string>
 
@@ -30,6 +31,7 @@ class AnswerOption : public Clip {
  private:
   void show(OptionState s);
 
+  std::shared_ptr<Shape> tint_;
   std::shared_ptr<Shape> border_;
   std::shared_ptr<Shape> badge_;
   std::shared_ptr<TextField> letter_;

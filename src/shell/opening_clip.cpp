@@ -16,7 +16,8 @@ namespace {
 constexpr Colour Night = 0x16233F;
 constexpr Colour Gold = 0xF2C14E;
 constexpr double TitleX = 420, TitleW = 760, TitleY = 170;
-constexpr double SubtitleW = 840;
+constexpr double SubtitleW = 880;
+constexpr double SubtitleSize = 26;
 constexpr double PresenterX = 130, PresenterY = 200;
 constexpr double StripeW = 300, StripeY = 662;
 
@@ -57,7 +58,7 @@ OpeningClip::OpeningClip() : Clip(Frames) {
   underline_ = underline.get();
   addChild(underline);
   auto subtitle = line("subtitle", "Exam practice for Mathematics, Science and Social Studies", TitleY + 180, 50,
-                       theme::SmallSize, theme::InkOnDark, false);
+                       SubtitleSize, theme::InkOnDark, false);
   subtitle->width = SubtitleW;
   subtitle->x = TitleX + (TitleW - SubtitleW) / 2;  // wider than the title, on the same middle
   subtitle_ = subtitle.get();

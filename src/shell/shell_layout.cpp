@@ -45,6 +45,24 @@ std::shared_ptr<DisplayObject> colouredBand(Colour c, const std::string& title) 
   return layer;
 }
 
+// The empty panel where vv plays its clips, with a hint on what fills it.
+void addClipPanel(Container& layer, const std::string& hintText) {
+  auto panel = makeRect(VideoPanel.w, VideoPanel.h, theme::Panel, 28);
+  panel->name = "clipPanel";
+  panel->x = VideoPanel.x;
+  panel->y = VideoPanel.y;
+  panel->stroke = theme::Neutral;
+  panel->strokeWidth = 2;
+  layer.addChild(panel);
+  auto hint =
+      makeText(hintText, VideoPanel.w - 60, 160, theme::BodySize, theme::Neutral, TextField::Align::Centre, true);
+  hint->name = "clipHint";
+  hint->x = VideoPanel.x + 30;
+  hint->y = VideoPanel.y + (VideoPanel.h - 160) / 2;
+  hint->middle = true;
+  layer.addChild(hint);
+}
+
 }  // namespace
 
 Box subjectButtonBox(int row) { return {ColumnX, 150 + 160.0 * row, ButtonW, 120}; }
@@ -69,36 +87,14 @@ std::shared_ptr<Clip> makeSignButton(const std::string& glyph, Box box, Colour c
   return b;
 }
 
-std::shared_ptr<Clip> makeBackButton() {
-  auto b = theme::makeButton("\u25C0 Back", BackBox.w, BackBox.h, theme::Panel, theme::Ink);
-  if (auto panel = findAs<Shape>(*b, "panel")) {
-    panel->stroke = theme::Ink;
-    panel->strokeWidth = 3;
-  }
-  return b;
-}
+std::shared_ptr<Clip> makeBackButton() { return theme::makeBackButton(BackBox.w, BackBox.h); }
 
-std::shared_ptr<Clip> makeExitButton() {
-  return theme::makeButton("Exit \u2715", ExitBox.w, ExitBox.h, theme::Wrong, theme::InkOnDark);
-}
+std::shared_ptr<Clip> makeExitButton() { return theme::makeExitButton(ExitBox.w, ExitBox.h); }
 
 std::shared_ptr<DisplayObject> makeMainDecor() {
   auto layer = decorLayer("mainDecor");
   layer->addChild(theme::makeTitle("Choose a subject"));
-  auto panel = makeRect(VideoPanel.w, VideoPanel.h, theme::Panel, 28);
-  panel->name = "clipPanel";
-  panel->x = VideoPanel.x;
-  panel->y = VideoPanel.y;
-  panel->stroke = theme::Neutral;
-  panel->strokeWidth = 2;
-  layer->addChild(panel);
-  auto hint = makeText(std::string("Touch ") + PlayGlyph + " beside a subject to watch a short clip about it.",
-                       VideoPanel.w - 60, 160, theme::BodySize, theme::Neutral, TextField::Align::Centre, true);
-  hint->name = "clipHint";
-  hint->x = VideoPanel.x + 30;
-  hint->y = VideoPanel.y + (VideoPanel.h - 160) / 2;
-  hint->middle = true;
-  layer->addChild(hint);
+  addClipPanel(*layer, std::string("Touch ") + PlayGlyph + " beside a subject to watch a short clip about it.");
   return layer;
 }
 
@@ -107,6 +103,7 @@ std::shared_ptr<DisplayObject> makeTermMenuDecor(const std::string& termMenuLabe
   const auto* subject = subjectOfMenu(termMenuLabel);
   layer->addChild(colouredBand(theme::subjectColour(termMenuLabel), subject ? subject->displayName : termMenuLabel));
   layer->addChild(prompt("Choose a term to start its exam", ColumnX, 160, ButtonW + 150));
+  addClipPanel(*layer, std::string("Touch ") + AskGlyph + " beside a term to find out about it.");
   return layer;
 }
 

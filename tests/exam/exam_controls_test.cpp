@@ -95,7 +95,8 @@ TEST(ExamLook, TheAnswerScreenKeepsItsControlsApartAndThePageAtItsOrigin) {
   f.begin();
   EXPECT_EQ(f.exam->control("mc")->x, page::PageOriginX);
   EXPECT_EQ(f.exam->control("mc")->y, page::PageOriginY);
-  expectApartAndOnStage(*f.exam, {"backk", "NP", "TimeExam", "ExitBtn", "prevq_btn", "btn_ex", "nextq_btn"});
+  expectApartAndOnStage(*f.exam,
+                        {"backk", "NP", "examName", "TimeExam", "ExitBtn", "prevq_btn", "btn_ex", "nextq_btn"});
   for (const char* n : {"prevq_btn", "btn_ex", "nextq_btn"})
     EXPECT_GE(f.exam->control(n)->globalBounds()->y, page::PageOriginY + page::Height) << n << " stands below the page";
   for (const char* n : {"backk", "NP", "TimeExam", "ExitBtn"})
@@ -103,17 +104,27 @@ TEST(ExamLook, TheAnswerScreenKeepsItsControlsApartAndThePageAtItsOrigin) {
   EXPECT_EQ(f.timer()->timerDisplay()->text, "30:00");
 }
 
-TEST(ExamLook, TheResultsRowsStandInTwoColumnsOfTen) {
+TEST(ExamLook, TheResultsRowsStandInFourColumnsOfFive) {
   testing::ExamFixture f;
   f.begin();
   f.touch("btn_ex");
   auto rows = rowNames("go", 1, 20);
   rows.insert(rows.end(), {"backk", "ExitBtn", "rep", "deg", "total_ex"});
   expectApartAndOnStage(*f.exam, rows);
-  EXPECT_EQ(f.exam->control("go1")->x, f.exam->control("go10")->x);
-  EXPECT_EQ(f.exam->control("go11")->x, f.exam->control("go20")->x);
-  EXPECT_LT(f.exam->control("go1")->x, f.exam->control("go11")->x);
-  EXPECT_EQ(f.exam->control("go1")->y, f.exam->control("go11")->y);
+  auto row = [&f](int k) { return f.exam->control("go" + std::to_string(k)); };
+  for (int k = 1; k <= 20; ++k) {
+    const int column = (k - 1) / 5, line = (k - 1) % 5;
+    // Down each column in order, the columns left to right, lines level across them.
+    EXPECT_EQ(row(k)->x, row(column * 5 + 1)->x) << k;
+    EXPECT_EQ(row(k)->y, row(line + 1)->y) << k;
+    if (line > 0) {
+      EXPECT_GT(row(k)->y, row(k - 1)->y) << k;
+    }
+    if (column > 0) {
+      EXPECT_GT(row(k)->x, row(k - 5)->x) << k;
+    }
+    EXPECT_GE(row(k)->globalBounds()->h, 70) << k << " is large enough to touch";
+  }
   for (int k = 1; k <= 20; ++k) {
     // The row's text and mark lie on its button and let the touch through to it.
     auto go = f.exam->control("go" + std::to_string(k));

@@ -19,6 +19,11 @@ const std::vector<double> FeedbackSizes{26, 24, 22, 20, 18, 16};
 
 inline constexpr double FeedbackPadX = 16, FeedbackPadY = 8;
 inline constexpr double FeedbackRadius = 12;
+// The panel stops short of the page's lower edge, so the two rims do not meet.
+inline constexpr double FeedbackPanelH = page::FeedbackH - 10;
+// A tab on the panel's top edge names what the panel holds.
+inline constexpr double TabX = 24, TabW = 190, TabH = 34, TabSize = 20;
+inline constexpr const char* TabText = "Explanation";
 
 Node textNode(std::string name, const std::string& text, double x, double y, double w, double h, bool bold,
               const std::vector<double>& sizes) {
@@ -72,15 +77,32 @@ content::Document feedbackDocument(const BankQuestion& q) {
   panel.x = page::FeedbackX;
   panel.y = page::FeedbackY;
   panel.width = page::FeedbackW;
-  panel.height = page::FeedbackH;
+  panel.height = FeedbackPanelH;
   panel.radius = FeedbackRadius;
   panel.fill = theme::Panel;
   panel.stroke = theme::Neutral;
-  panel.strokeWidth = 2;
+  panel.strokeWidth = 3;
   d.nodes.push_back(panel);
+  Node tab;
+  tab.kind = NodeKind::RoundRect;
+  tab.name = "feedbackTab";
+  tab.x = page::FeedbackX + TabX;
+  tab.y = page::FeedbackY - TabH / 2;
+  tab.width = TabW;
+  tab.height = TabH;
+  tab.radius = TabH / 2;
+  tab.fill = theme::Neutral;
+  d.nodes.push_back(tab);
+  Node tabText = textNode("feedbackTabText", TabText, tab.x, tab.y, TabW, TabH, true, {TabSize});
+  tabText.colour = theme::InkOnDark;
+  tabText.align = TextField::Align::Centre;
+  tabText.wrap = false;
+  d.nodes.push_back(tabText);
+  // The text starts below the tab's lower half.
+  const double top = TabH / 2 + FeedbackPadY;
   d.nodes.push_back(textNode("feedbackText", q.feedback.value_or(""), page::FeedbackX + FeedbackPadX,
-                             page::FeedbackY + FeedbackPadY, page::FeedbackW - 2 * FeedbackPadX,
-                             page::FeedbackH - 2 * FeedbackPadY, false, FeedbackSizes));
+                             page::FeedbackY + top, page::FeedbackW - 2 * FeedbackPadX,
+                             FeedbackPanelH - top - FeedbackPadY, false, FeedbackSizes));
   for (auto& n : d.nodes) n.lastFrame = d.frames;
   return d;
 }
