@@ -6,18 +6,6 @@
 namespace lumora {
 namespace {
 
-std::vector<std::string> split(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    auto end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
 bool shown(const DisplayObject& o, const Container& top) {
   for (const DisplayObject* p = &o; p && p != &top; p = p->parent())
     if (!p->visible) return false;
@@ -43,8 +31,20 @@ std::shared_ptr<DisplayObject> findVisible(const Container& in, const std::strin
 
 }  // namespace
 
+std::vector<std::string> splitObjectPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
 std::shared_ptr<DisplayObject> findObjectPath(const Container& from, const std::string& path) {
-  auto parts = split(path);
+  auto parts = splitObjectPath(path);
   if (parts.empty()) return nullptr;
   const Container* at = &from;
   std::shared_ptr<DisplayObject> found;

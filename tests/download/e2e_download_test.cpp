@@ -17,15 +17,6 @@
 namespace lumora::testing {
 namespace {
 
-template <class T>
-std::shared_ptr<T> findOnStage(Runtime& rt) {
-  std::shared_ptr<T> found;
-  forEachInTree(*rt.stage(), [&](DisplayObject& o) {
-    if (!found && dynamic_cast<T*>(&o)) found = std::static_pointer_cast<T>(o.shared_from_this());
-  });
-  return found;
-}
-
 class FreshDevice : public ServedDownload {
  protected:
   void SetUp() override {

@@ -18,16 +18,6 @@
 namespace lumora::testing {
 namespace {
 
-template <class T>
-std::shared_ptr<T> findOnStage(Runtime& rt, const std::string& name = "") {
-  std::shared_ptr<T> found;
-  forEachInTree(*rt.stage(), [&](DisplayObject& o) {
-    if (!found && dynamic_cast<T*>(&o) && (name.empty() || o.name == name))
-      found = std::static_pointer_cast<T>(o.shared_from_this());
-  });
-  return found;
-}
-
 class EveryPool : public ServedDownload, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {

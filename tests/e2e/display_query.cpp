@@ -1,22 +1,12 @@
 #include "display_query.h"
 
+#include "app/object_path.h"
+
 #include <functional>
 #include <vector>
 
 namespace lumora::e2e {
 namespace {
-
-std::vector<std::string> splitPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    auto end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
 
 bool isVisible(const Json& n) { return n.value("visible", true); }
 
@@ -48,7 +38,7 @@ const Json* firstChildOfKind(const Json* n, const std::string& kind) {
 
 const Json* findShown(const Json& from, const std::string& path) {
   const Json* at = &from;
-  for (const auto& part : splitPath(path)) {
+  for (const auto& part : splitObjectPath(path)) {
     at = findBelow(*at, part, false);
     if (!at) return nullptr;
   }

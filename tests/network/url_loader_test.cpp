@@ -1,6 +1,8 @@
 // UrlLoader and HttpClient against real servers on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include "load_recorder.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,30 +30,7 @@ std::string caseName(const ::testing::TestParamInfo<Case>& p) {
   return p.param.name;
 }
 
-// What one loader delivered, in order.
-struct Recorder {
-  struct Report {
-    std::uint64_t loaded;
-    std::uint64_t total;
-  };
-  std::vector<Report> progress;
-  int completes = 0;
-  bool progressAfterComplete = false;
-  Bytes body;
-
-  void attach(UrlLoader& loader) {
-    loader.addEventListener(events::Progress, ListenerKey{this, "progress"}, [this](Event& e) {
-      auto& p = static_cast<ProgressEvent&>(e);
-      if (completes > 0) progressAfterComplete = true;
-      progress.push_back({p.bytesLoaded, p.bytesTotal});
-    });
-    loader.addEventListener(events::Complete, ListenerKey{this, "complete"}, [this, &loader](Event&) {
-      ++completes;
-      body = loader.data();
-    });
-  }
-  bool nothing() const { return progress.empty() && completes == 0; }
-};
+using Recorder = testing::LoadRecorder;
 
 // One completion with the expected body, after progress reports that only go
 // up, all with the announced total, the last one equal to the final count.

@@ -4,6 +4,8 @@
 // CaFile setting.
 #include <gtest/gtest.h>
 
+#include "load_recorder.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,29 +23,7 @@ namespace {
 
 enum class ServerKind { Nginx, LumoraServe };
 
-// What one loader delivered, in order.
-struct Delivery {
-  struct Report {
-    std::uint64_t loaded;
-    std::uint64_t total;
-  };
-  std::vector<Report> progress;
-  int completes = 0;
-  bool progressAfterComplete = false;
-  Bytes body;
-
-  void attach(UrlLoader& loader) {
-    loader.addEventListener(events::Progress, ListenerKey{this, "progress"}, [this](Event& e) {
-      auto& p = static_cast<ProgressEvent&>(e);
-      if (completes > 0) progressAfterComplete = true;
-      progress.push_back({p.bytesLoaded, p.bytesTotal});
-    });
-    loader.addEventListener(events::Complete, ListenerKey{this, "complete"}, [this, &loader](Event&) {
-      ++completes;
-      body = loader.data();
-    });
-  }
-};
+using Delivery = testing::LoadRecorder;
 
 class LoopbackContent : public ::testing::TestWithParam<ServerKind> {
  protected:

@@ -46,6 +46,18 @@ class TestRuntime {
   std::unique_ptr<Runtime> rt_;
 };
 
+// The first object of type T on the stage (with that name, when one is given),
+// in display order; null when there is none.
+template <class T>
+std::shared_ptr<T> findOnStage(Runtime& rt, const std::string& name = "") {
+  std::shared_ptr<T> found;
+  forEachInTree(*rt.stage(), [&](DisplayObject& o) {
+    if (!found && dynamic_cast<T*>(&o) && (name.empty() || o.name == name))
+      found = std::static_pointer_cast<T>(o.shared_from_this());
+  });
+  return found;
+}
+
 // Touches the centre of the object's drawn bounds (so hit testing applies);
 // returns the object that took the touch.
 DisplayObject* touchCentre(Runtime& rt, const DisplayObject& obj);
