@@ -1,23 +1,19 @@
 // The start-up check of a full term against sha256sum over the same files.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 #include "bench_content.h"
 #include "common/content_files.h"
 #include "download/content_downloader.h"
 #include "download/content_presence.h"
+#include "process_tools.h"
+#include "run_failure.h"
 
 namespace lumora::bench {
 namespace {
 
-const SubjectTerm& poolWithFiles(int files) {
-  for (const auto& t : allSubjectTerms())
-    if (static_cast<int>(contentFileList(t).size()) >= files) return t;
-  return allSubjectTerms()[3];
-}
+constexpr int Repeats = 5;
 
-// Check of the first `files` files of the largest pool (78 files: Science, term 2).
+// The check of the largest pool's whole list (78 files: Science, term 2).
 void BM_StartupCheck(benchmark::State& state) {
   testing::TempDir dir;
   const auto& term = *findSubjectTerm("Scienc_02");
@@ -30,25 +26,31 @@ void BM_StartupCheck(benchmark::State& state) {
   }
   state.counters["files"] = static_cast<double>(contentFileList(term).size());
 }
-BENCHMARK(BM_StartupCheck)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupCheck)->Repetitions(Repeats)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
 // The peer: sha256sum over the same 78 files, as one process.
 void BM_Sha256sumPeer(benchmark::State& state) {
   testing::TempDir dir;
   const auto& term = *findSubjectTerm("Scienc_02");
-  auto paths = installPool(dir.path(), term);
-  std::string cmd = "sha256sum";
-  for (const auto& p : paths) cmd += " '" + p.string() + "'";
-  cmd += " > /dev/null";
+  std::vector<std::string> argv{"sha256sum"};
+  for (const auto& p : installPool(dir.path(), term)) argv.push_back(p.string());
+  RunFailure failure;
   for (auto _ : state)
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("sha256sum failed");
+    if (runProgram(argv) != 0) failure("sha256sum failed");
+  failure.report(state);
 }
-BENCHMARK(BM_Sha256sumPeer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sha256sumPeer)->Repetitions(Repeats)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
 
-// How the presence check grows with the list: 10, 40 and 78 files present.
+void growthArgs(benchmark::internal::Benchmark* b) {
+  b->ArgName("files")->Arg(10)->Arg(40)->Arg(78);
+  b->Repetitions(Repeats)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+}
+
+// How the check grows with the list: the first 10, 40 and 78 files of the
+// largest pool, each test as the check makes it, beside sha256sum over the same files.
 void BM_StartupCheckGrowth(benchmark::State& state) {
   testing::TempDir dir;
-  const auto& term = poolWithFiles(static_cast<int>(state.range(0)));
+  const auto& term = *findSubjectTerm("Scienc_02");
   installPool(dir.path(), term);
   Runtime rt(benchConfig(dir.path()));
   auto files = contentFileList(term);
@@ -60,7 +62,20 @@ void BM_StartupCheckGrowth(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_StartupCheckGrowth)->Arg(10)->Arg(40)->Arg(78)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupCheckGrowth)->Apply(growthArgs);
+
+void BM_Sha256sumPeerGrowth(benchmark::State& state) {
+  testing::TempDir dir;
+  auto paths = installPool(dir.path(), *findSubjectTerm("Scienc_02"));
+  paths.resize(static_cast<std::size_t>(state.range(0)));
+  std::vector<std::string> argv{"sha256sum"};
+  for (const auto& p : paths) argv.push_back(p.string());
+  RunFailure failure;
+  for (auto _ : state)
+    if (runProgram(argv) != 0) failure("sha256sum failed");
+  failure.report(state);
+}
+BENCHMARK(BM_Sha256sumPeerGrowth)->Apply(growthArgs);
 
 }  // namespace
 }  // namespace lumora::bench

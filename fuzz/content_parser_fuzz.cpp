@@ -2,7 +2,7 @@
 // accepted, the clip is built and run for a few frames) and to the digest
 // manifest parser. A refusal must give a reason; a manifest that is accepted
 // must read back the same after encoding.
-//   content_parser_fuzz -max_len=65536 -dict=fuzz/content.dict CORPUS_DIR fuzz/corpus
+//   content_parser_fuzz -max_len=65536 -dict=fuzz/content.dict CORPUS_DIR fuzz/corpus/content_parser_fuzz
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -110,7 +110,9 @@ void DownloadRun::writeFile(const FileDownload& f, const Bytes& body) {
     rt.diag("download: no place for " + relative + " under the user directory " + rt.files().userDirectory());
     return;
   }
-  std::string error = rt.files().write(*target, body);
+  // Downloaded content can be fetched again and is checked against its digest
+  // before use, so it is replaced atomically without waiting on the disk.
+  std::string error = rt.files().write(*target, body, Durability::Replaceable);
   if (!error.empty()) rt.diag("download: cannot write " + *target + ": " + error);
 }
 

@@ -28,7 +28,7 @@ bool writeAll(int fd, const Bytes& bytes) {
 
 }  // namespace
 
-std::string writeFileAtomic(const std::filesystem::path& target, const Bytes& bytes) {
+std::string writeFileAtomic(const std::filesystem::path& target, const Bytes& bytes, Durability durability) {
   static std::atomic<unsigned> counter{0};
   std::error_code ec;
   auto dir = target.parent_path();
@@ -38,7 +38,8 @@ std::string writeFileAtomic(const std::filesystem::path& target, const Bytes& by
   tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return errnoText("cannot create " + tmp.string());
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  const bool durable = durability == Durability::Durable;
+  bool ok = writeAll(fd, bytes) && (!durable || ::fsync(fd) == 0);
   std::string err = ok ? "" : errnoText("cannot write " + tmp.string());
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -52,6 +53,7 @@ std::string writeFileAtomic(const std::filesystem::path& target, const Bytes& by
     ::unlink(tmp.c_str());
     return err;
   }
+  if (!durable) return "";
   int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);

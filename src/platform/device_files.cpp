@@ -40,10 +40,10 @@ std::optional<Bytes> DeviceFiles::read(const std::string& devicePath) const {
   return readFileWhole(*p, readCap);
 }
 
-std::string DeviceFiles::write(const std::string& devicePath, const Bytes& bytes) const {
+std::string DeviceFiles::write(const std::string& devicePath, const Bytes& bytes, Durability durability) const {
   auto p = hostPath(devicePath);
   if (!p) return "refused device path '" + devicePath + "'";
-  return writeFileAtomic(*p, bytes);
+  return writeFileAtomic(*p, bytes, durability);
 }
 
 std::optional<std::string> DeviceFiles::join(const std::string& folder, const std::string& relative) {

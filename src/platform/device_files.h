@@ -21,7 +21,8 @@ class DeviceFiles {
   // nullopt when the file is missing, unreadable or over the read cap.
   std::optional<Bytes> read(const std::string& devicePath) const;
   // Replaces the file atomically, creating folders; returns an error text, empty on success.
-  std::string write(const std::string& devicePath, const Bytes& bytes) const;
+  std::string write(const std::string& devicePath, const Bytes& bytes,
+                    Durability durability = Durability::Durable) const;
 
   // Joins a relative path under a device folder, refusing ".." and NUL in it.
   static std::optional<std::string> join(const std::string& folder, const std::string& relative);

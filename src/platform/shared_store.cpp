@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+
 #include "platform/atomic_file.h"
 
 namespace lumora {
@@ -76,7 +78,11 @@ std::int64_t SharedStore::getInt(const std::string& key, std::int64_t fallback) 
   auto v = get(key);
   if (!v) return fallback;
   if (auto* i = std::get_if<std::int64_t>(&*v)) return *i;
-  if (auto* d = std::get_if<double>(&*v)) return static_cast<std::int64_t>(*d);
+  if (auto* d = std::get_if<double>(&*v)) {
+    // Only reals that fit: converting one beyond the range is undefined.
+    if (!std::isfinite(*d) || *d <= -9.2e18 || *d >= 9.2e18) return fallback;
+    return static_cast<std::int64_t>(*d);
+  }
   try {
     std::size_t used = 0;
     const auto& s = std::get<std::string>(*v);

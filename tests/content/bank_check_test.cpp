@@ -126,6 +126,8 @@ const BadBank BadBanks[] = {
      "Math_01 Q16", "no field above it"},
     {"not UTF-8", [](std::string s) { return replaced(s, "option: 17.1\n", "option: 17\xE9" ".1\n"); }, "Math_01 Q17",
      "not text"},
+    {"a delete character, which content refuses", [](std::string s) { return replaced(s, "option: 17.1\n", "option: 17\x7F.1\n"); },
+     "Math_01 Q17", "not text"},
     {"the wrong pool", [](std::string s) { return replaced(s, "pool: Math_01", "pool: Math_02"); }, "Math_01 (",
      "must say \"Math_01\""},
     {"a header field among questions", [](std::string s) { return s + "title: late\n"; }, "Math_01 Q34",

@@ -83,7 +83,7 @@ TEST(Durability, ADownloadedFileKilledWhileReplacedIsWholeOldOrNew) {
     std::filesystem::remove(*DeviceFiles(dir.path(), "").hostPath(path));
     long last = killMidway(rng, [&](long i) {
       DeviceFiles files(dir.path(), "/storage/emulated/0");
-      if (!files.write(path, version(i)).empty()) _exit(2);
+      if (!files.write(path, version(i), Durability::Replaceable).empty()) _exit(2);
     });
     DeviceFiles files(dir.path(), "/storage/emulated/0");
     auto got = files.read(path);

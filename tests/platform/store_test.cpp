@@ -99,3 +99,21 @@ TEST(Store, DecodeRefusesWhatIsNotAStore) {
 
 }  // namespace
 }  // namespace lumora
+
+namespace lumora {
+namespace {
+
+TEST(Store, WholeNumbersReadFromRealsAndTextsOnlyWhenTheyFit) {
+  testing::TestRuntime t;
+  auto s = t->stores().open("numbers");
+  struct Case { StoreValue v; std::int64_t expect; };
+  for (const auto& c : std::vector<Case>{{2.9, 2}, {-3.5, -3}, {3.86e33, -1}, {-1e300, -1},
+                                         {std::string("17"), 17}, {std::string("17x"), -1},
+                                         {std::string("99999999999999999999"), -1}}) {
+    s->set("k", c.v);
+    EXPECT_EQ(s->getInt("k", -1), c.expect);
+  }
+}
+
+}  // namespace
+}  // namespace lumora

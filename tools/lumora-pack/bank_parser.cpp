@@ -139,7 +139,7 @@ bool validUtf8(std::string_view s) {
     // Overlong forms, surrogates and values past U+10FFFF are not text.
     static constexpr std::uint32_t MinOfLength[] = {0, 0, 0x80, 0x800, 0x10000};
     if (cp < MinOfLength[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    if (cp < 0x20 && cp != '\t') return false;  // no control characters in a line
+    if ((cp < 0x20 && cp != '\t') || cp == 0x7F) return false;  // no control characters in a line
     i += len;
   }
   return true;

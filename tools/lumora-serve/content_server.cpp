@@ -23,9 +23,9 @@ namespace lumora::serve {
 namespace {
 
 constexpr const char* ContentType = "application/octet-stream";
-// A download run opens a connection per file, all at once (47 for the largest
+// A download run opens a connection per file, all at once (78 for the largest
 // list), and each connection holds a worker while it is kept alive.
-constexpr std::size_t HttpsWorkers = 64;
+constexpr std::size_t HttpsWorkers = 128;
 // Idle kept-alive connections also hold up stop(), so they are not kept long.
 constexpr time_t KeepAliveSeconds = 2;
 constexpr std::size_t ReadChunk = std::size_t{64} * 1024;

@@ -67,6 +67,7 @@ void Renderer::draw(const Stage& stage) {
   view_ = viewFor(stage, outW_, outH_);
 
   SDL_RenderSetClipRect(target_, nullptr);
+  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);  // the ground is opaque
   SDL_Color bar = sdlColour(options_.barColour, 1);
   SDL_SetRenderDrawColor(target_, bar.r, bar.g, bar.b, 255);
   SDL_RenderClear(target_);

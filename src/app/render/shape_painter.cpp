@@ -98,7 +98,8 @@ void ShapePainter::paint(SDL_Renderer* renderer, const ShapePaint& p) {
   bool stroked = p.strokeX > 0 || p.strokeY > 0;
   if (w <= 0 || h <= 0 || (!p.fill && !stroked)) return;
   auto alpha = static_cast<Uint8>(std::lround(std::clamp(p.alpha, 0.0, 1.0) * 255));
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  // Opaque fills need no blending, which is most of a software frame's cost.
+  SDL_SetRenderDrawBlendMode(renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 
   bool curved = p.form == ShapePaint::Form::Ellipse ||
                 (p.form == ShapePaint::Form::RoundedRect && p.radiusX >= 0.5f && p.radiusY >= 0.5f);

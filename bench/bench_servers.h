@@ -1,0 +1,47 @@
+#pragma once
+// Servers for the benchmarks, in this process: the sample pack served by
+// lumora-serve's own server, and a server whose answers never finish.
+#include <condition_variable>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace httplib {
+class Server;
+}
+
+namespace lumora::bench {
+
+struct ServedPack {
+  std::string base;     // ContentServerBase
+  std::string probe;    // the reachability probe's address
+  std::filesystem::path caFile;
+};
+// The build's sample pack over HTTPS, started on first use and kept for the run.
+const ServedPack& samplePackServer();
+
+// Plain HTTP on loopback: /probe answers "ok"; every other GET announces a
+// body of BodyBytes and sends half of it, then holds the connection open until
+// the server goes. Transfers to it stay in flight showing "50%".
+class HalfBodyServer {
+ public:
+  static constexpr std::size_t BodyBytes = 2000;
+  HalfBodyServer();
+  ~HalfBodyServer();
+  HalfBodyServer(const HalfBodyServer&) = delete;
+  HalfBodyServer& operator=(const HalfBodyServer&) = delete;
+  std::string base() const;
+  std::string probe() const { return base() + "/probe"; }
+
+ private:
+  std::unique_ptr<httplib::Server> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::mutex mutex_;
+  std::condition_variable stopping_;
+  bool stop_ = false;
+};
+
+}  // namespace lumora::bench

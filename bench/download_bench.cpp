@@ -1,0 +1,205 @@
+// The download run of the largest pool from lumora-serve in this process,
+// against curl fetching the same addresses at once, in the same run: wall
+// time from the touch on start until every missing file is written, at 10, 40
+// and 78 missing files; the HTTP client alone (the run's requests without the
+// run); and the run's peak memory, measured in a child process.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+
+#include "bench_content.h"
+#include "bench_servers.h"
+#include "common/content_files.h"
+#include "download/content_downloader.h"
+#include "platform/net/net_settings.h"
+#include "platform/net/url_loader.h"
+#include "process_tools.h"
+#include "run_failure.h"
+
+namespace lumora::bench {
+namespace {
+
+constexpr int Repeats = 5;
+
+const SubjectTerm& pool() { return *findSubjectTerm("Scienc_02"); }
+
+// The first `missing` files of the pool's list.
+std::vector<ContentFile> missingFiles(int missing) {
+  auto files = contentFileList(pool());
+  files.resize(static_cast<std::size_t>(missing));
+  return files;
+}
+
+std::uint64_t bodyBytes(const std::vector<ContentFile>& files) {
+  std::uint64_t total = 0;
+  for (const auto& f : files)
+    total += std::filesystem::file_size(shareDir() / "server" / "Lumora" / pool().serverFolder / f.fileName());
+  return total;
+}
+
+RuntimeConfig serverConfig(const std::filesystem::path& dir) {
+  const auto& pack = samplePackServer();
+  RuntimeConfig c = benchConfig(dir);
+  c.settings[settings::ContentServerBase] = pack.base;
+  c.settings[settings::ProbeAddress] = pack.probe;
+  c.settings[settings::CaFile] = pack.caFile.string();
+  return c;
+}
+
+// A start screen resting with its start button armed, every file of the pool
+// on the device but the first `missing` ones.
+class StartScreen {
+ public:
+  explicit StartScreen(int missing) : missing_(missingFiles(missing)) {
+    auto present = installPool(dir_.path(), pool());
+    for (std::size_t i = 0; i < missing_.size(); ++i) std::filesystem::remove(present[i]);
+    rt_ = std::make_unique<Runtime>(serverConfig(dir_.path()));
+    rt_->setDiagSink([this](const std::string&) { ++diags_; });
+    host_ = std::make_shared<Clip>();
+    host_->setOwnScope(std::make_shared<Scope>());
+    downloader_ = std::make_shared<ContentDownloader>(pool());
+    host_->addChild(downloader_);
+    rt_->stage()->addChild(host_);
+    downloader_->start();
+    rt_->runFrames(3);
+  }
+
+  bool ready() const { return downloader_->currentFrame() == 3 && downloader_->startArmed(); }
+
+  // The touch on start, and the run to its end.
+  void run() {
+    auto b = downloader_->bt()->globalBounds();
+    rt_->touch(b->x + b->w / 2, b->y + b->h / 2);
+    rt_->settle();
+  }
+
+  bool everyFileWritten() const {
+    for (const auto& f : missing_) {
+      auto at = rt_->files().hostPath(contentPath(FirstStorageRoot, pool(), f));
+      if (!at || !std::filesystem::exists(*at)) return false;
+    }
+    return diags_ == 0;
+  }
+
+ private:
+  std::vector<ContentFile> missing_;
+  testing::TempDir dir_;
+  std::unique_ptr<Runtime> rt_;
+  std::shared_ptr<Clip> host_;
+  std::shared_ptr<ContentDownloader> downloader_;
+  int diags_ = 0;
+};
+
+void BM_DownloadRun(benchmark::State& state) {
+  const int missing = static_cast<int>(state.range(0));
+  samplePackServer();
+  RunFailure failure;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto screen = std::make_unique<StartScreen>(missing);
+    bool ready = screen->ready();
+    if (!ready) failure("the start screen is not armed");
+    state.ResumeTiming();
+    if (ready) screen->run();
+    state.PauseTiming();
+    if (ready && !screen->everyFileWritten()) failure("not every file was written");
+    screen.reset();
+    state.ResumeTiming();
+  }
+  failure.report(state);
+  state.counters["files"] = missing;
+}
+
+// The peer: one curl fetching the same addresses at once, writing the bodies to files.
+void BM_CurlPeer(benchmark::State& state) {
+  const int missing = static_cast<int>(state.range(0));
+  const auto& pack = samplePackServer();
+  testing::TempDir dir;
+  // --no-progress-meter: in parallel mode curl 7.88 shows its meter despite --silent.
+  std::vector<std::string> argv = {"curl", "--parallel", "--parallel-max", "78", "--cacert", pack.caFile.string(),
+                                   "--no-progress-meter", "--fail", "--remote-name-all", "--output-dir",
+                                   (dir.path() / "out").string(), "--create-dirs"};
+  for (const auto& f : missingFiles(missing)) argv.push_back(contentAddress(pack.base, pool(), f));
+  RunFailure failure;
+  for (auto _ : state) {
+    if (runProgram(argv) != 0) failure("curl failed");
+    state.PauseTiming();
+    std::filesystem::remove_all(dir.path() / "out");
+    state.ResumeTiming();
+  }
+  failure.report(state);
+  state.counters["files"] = missing;
+}
+
+// The HTTP client alone: the run's requests, all started at once from one scope.
+struct Requests {
+  Requests(const std::filesystem::path& dir, std::size_t n) : rt(std::make_unique<Runtime>(serverConfig(dir))) {
+    for (std::size_t i = 0; i < n; ++i) {
+      loaders.push_back(std::make_unique<UrlLoader>(scope));
+      loaders.back()->addEventListener(events::Complete, {this, "done"}, [this](Event&) { ++completed; });
+    }
+  }
+  std::unique_ptr<Runtime> rt;  // members go in reverse: the loaders, their scope, then the runtime
+  Scope scope;
+  std::vector<std::unique_ptr<UrlLoader>> loaders;
+  int completed = 0;
+};
+
+void BM_UrlLoaders(benchmark::State& state) {
+  const int missing = static_cast<int>(state.range(0));
+  testing::TempDir dir;
+  std::vector<std::string> urls;
+  for (const auto& f : missingFiles(missing)) urls.push_back(contentAddress(samplePackServer().base, pool(), f));
+  RunFailure failure;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto batch = std::make_unique<Requests>(dir.path(), urls.size());
+    state.ResumeTiming();
+    for (std::size_t i = 0; i < urls.size(); ++i) batch->loaders[i]->load(urls[i]);
+    batch->rt->settle();
+    state.PauseTiming();
+    if (batch->completed != missing) failure("not every request completed");
+    batch.reset();
+    state.ResumeTiming();
+  }
+  failure.report(state);
+  state.counters["files"] = missing;
+}
+
+void fileArgs(benchmark::internal::Benchmark* b) {
+  b->ArgName("files")->Arg(10)->Arg(40)->Arg(78);
+  b->Iterations(4)->Repetitions(Repeats)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_DownloadRun)->Apply(fileArgs);
+BENCHMARK(BM_CurlPeer)->Apply(fileArgs);
+BENCHMARK(BM_UrlLoaders)->Apply(fileArgs);
+
+// Peak memory of one run of the whole list, in a child process of its own:
+// how far the resident set rose above where it stood at the touch on start.
+void BM_DownloadRunMemory(benchmark::State& state) {
+  const int missing = static_cast<int>(state.range(0));
+  samplePackServer();
+  std::optional<std::vector<double>> measured;
+  for (auto _ : state) {
+    measured = inChildProcess([missing] {
+      StartScreen screen(missing);
+      if (!screen.ready()) throw std::runtime_error("the start screen is not armed");
+      double before = static_cast<double>(residentBytes());
+      screen.run();
+      double peak = static_cast<double>(peakResidentBytes());
+      if (!screen.everyFileWritten()) throw std::runtime_error("not every file was written");
+      return std::vector<double>{before, peak};
+    });
+  }
+  if (!measured) return state.SkipWithError("the child run failed");
+  double bodies = static_cast<double>(bodyBytes(missingFiles(missing)));
+  state.counters["growth_MiB"] = ((*measured)[1] - (*measured)[0]) / MiB;
+  state.counters["bodies_MiB"] = bodies / MiB;
+  state.counters["limit_MiB"] = bodies / MiB + 16;
+}
+BENCHMARK(BM_DownloadRunMemory)->ArgName("files")->Arg(78)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace lumora::bench

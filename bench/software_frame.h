@@ -1,0 +1,32 @@
+#pragma once
+// The window's renderer drawing on a 1280x720 software surface, as the window
+// draws each frame, but with no display.
+#include <memory>
+
+#include "platform/stage.h"
+
+struct SDL_Surface;
+struct SDL_Renderer;
+
+namespace lumora {
+class Renderer;
+}
+
+namespace lumora::bench {
+
+class SoftwareFrame {
+ public:
+  SoftwareFrame();
+  ~SoftwareFrame();
+  SoftwareFrame(const SoftwareFrame&) = delete;
+  SoftwareFrame& operator=(const SoftwareFrame&) = delete;
+  // Draws the stage and presents it; false when the fonts could not be used.
+  bool draw(const Stage& stage);
+
+ private:
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* target_ = nullptr;
+  std::unique_ptr<Renderer> renderer_;
+};
+
+}  // namespace lumora::bench
