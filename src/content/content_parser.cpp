@@ -276,12 +276,12 @@ class DocumentReader {
     if (!j.is_object()) return r_.fail(path, "not an object");
     std::string type;
     if (!r_.text(j, "type", path, 32, type, true)) return false;
-    auto spec = std::find_if(kindSpecs().begin(), kindSpecs().end(), [&](const KindSpec& s) { return s.type == type; });
-    if (spec == kindSpecs().end()) return r_.fail(path + ".type", "unknown node type " + shown(type));
-    n.kind = spec->kind;
+    auto kindInfo = std::find_if(kindSpecs().begin(), kindSpecs().end(), [&](const KindSpec& s) { return s.type == type; });
+    if (kindInfo == kindSpecs().end()) return r_.fail(path + ".type", "unknown node type " + shown(type));
+    n.kind = kindInfo->kind;
     static const Keys TopLevelOnly{"frames"};
     bool topLevel = depth == 1;
-    if (!r_.onlyKeys(j, path, {&CommonFields, &spec->fields, topLevel ? &TopLevelOnly : &CommonFields}))
+    if (!r_.onlyKeys(j, path, {&CommonFields, &kindInfo->fields, topLevel ? &TopLevelOnly : &CommonFields}))
       return false;
 
     if (!r_.text(j, "name", path, limits::MaxNameBytes, n.name, true)) return false;
