@@ -24,23 +24,25 @@ std::shared_ptr<Clip> makeButton(const std::string& label, double w, double h, C
   return b;
 }
 
-std::shared_ptr<Clip> makeBackButton(double w, double h) {
-  auto b = makeButton(BackText, w, h, Panel, Ink);
+namespace {
+
+// A button whose panel has a rim, so it stands apart from what is behind it.
+std::shared_ptr<Clip> makeRimmedButton(const char* label, double w, double h, Colour fill, Colour ink, Colour rim) {
+  auto b = makeButton(label, w, h, fill, ink);
   if (auto panel = findAs<Shape>(*b, "panel")) {
-    panel->stroke = Ink;
+    panel->stroke = rim;
     panel->strokeWidth = 3;
   }
   return b;
 }
 
+}  // namespace
+
+std::shared_ptr<Clip> makeBackButton(double w, double h) { return makeRimmedButton(BackText, w, h, Panel, Ink, Ink); }
+
+// The light rim keeps it apart from a band of a warm subject colour behind it.
 std::shared_ptr<Clip> makeExitButton(double w, double h) {
-  auto b = makeButton(ExitText, w, h, Wrong, InkOnDark);
-  // A light rim keeps it apart from a band of a warm subject colour behind it.
-  if (auto panel = findAs<Shape>(*b, "panel")) {
-    panel->stroke = InkOnDark;
-    panel->strokeWidth = 3;
-  }
-  return b;
+  return makeRimmedButton(ExitText, w, h, Wrong, InkOnDark, InkOnDark);
 }
 
 std::shared_ptr<Shape> makeBackdrop(Colour c) {
