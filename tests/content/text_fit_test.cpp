@@ -25,15 +25,22 @@ std::string wideText(std::size_t chars) {
   return s;
 }
 
-// Measured apart from TextFit, at the stage's own scale: the block the
-// renderer would draw stays inside the box.
-void expectDrawnInside(const std::string& text, double size, const pack::TextBox& box, const std::string& what) {
+// Measured apart from TextFit, as the renderer draws a text of that size
+// with glyphs made at that many pixels: whether the block stays inside the box.
+bool drawnInside(const std::string& text, double size, int pixels, const pack::TextBox& box) {
   static FontBook fonts("");
-  auto block = measureTextBlock(fonts, text, static_cast<int>(std::lround(size)), box.bold,
-                                static_cast<int>(std::floor(box.width)));
-  ASSERT_TRUE(block) << fonts.problem();
-  EXPECT_LE(block->width, box.width) << what << " at size " << size;
-  EXPECT_LE(block->height, box.height) << what << " at size " << size << ": " << block->lines << " lines";
+  double k = pixels / size;
+  int wrap = static_cast<int>(std::floor(box.width * k));
+  auto block = measureTextBlock(fonts, text, pixels, box.bold, wrap);
+  EXPECT_TRUE(block) << fonts.problem();
+  return block && block->width <= wrap && block->height / k <= box.height;
+}
+
+void expectDrawnInside(const std::string& text, double size, const pack::TextBox& box, const std::string& what) {
+  for (double scale : {0.5, 0.75, 1.0, 1.5, 2.0, 3.0}) {
+    int pixels = static_cast<int>(std::lround(size * scale));
+    EXPECT_TRUE(drawnInside(text, size, pixels, box)) << what << " at size " << size << ", " << pixels << " px";
+  }
 }
 
 TEST(TextFit, ChoosesTheLargestSizeThatFitsOrNone) {
@@ -71,6 +78,31 @@ TEST(TextFit, TheWriterGivesAWideQuestionTheSizeThatFits) {
   const auto& text = doc.nodes.front();
   ASSERT_EQ(text.name, "questionText");
   expectDrawnInside(text.text, text.size, pack::questionBox(), "the question");
+}
+
+TEST(TextFit, WithoutTheAppsFacesNothingFitsAndItSaysWhy) {
+  pack::TextFit fit("/no/such/font/folder");
+  EXPECT_FALSE(fit.fitSize("0.5", 880, 84, false, {30, 20}));
+  EXPECT_NE(fit.problem().find("cannot open font /no/such/font/folder"), std::string::npos) << fit.problem();
+}
+
+// Line skips round to whole pixels, so a text that just fits at the stage's
+// own size can overflow at the pixel size of another window.
+TEST(TextFit, FitsOnlyWhenItFitsAtEveryDisplayScale) {
+  const auto& box = pack::feedbackBox();
+  const double size = 24;
+  std::string sentences;
+  while (sentences.size() < 250) sentences += "Compare the tenths first and then the hundredths of each number. ";
+  int stageOnly = 0;
+  for (std::size_t n = 150; n <= 220; ++n) {
+    std::string text = sentences.substr(0, n);
+    if (text.back() == ' ') continue;
+    bool everywhere = true;
+    for (int p = 12; p <= 72 && everywhere; ++p) everywhere = drawnInside(text, size, p, box);
+    if (!everywhere && drawnInside(text, size, 24, box)) ++stageOnly;
+    EXPECT_EQ(pack::appTextFit().fits(text, size, box.width, box.height, box.bold), everywhere) << n << " characters";
+  }
+  EXPECT_GT(stageOnly, 0) << "no text here fits at the stage's size only; the case shows nothing";
 }
 
 // The texts of each bank that take the most room, by characters, fit their

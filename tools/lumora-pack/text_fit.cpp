@@ -6,6 +6,11 @@
 #include "app/render/text_metrics.h"
 
 namespace lumora::pack {
+namespace {
+
+constexpr std::size_t MaxKnown = 8192;  // far more texts than all the banks hold
+
+}  // namespace
 
 // Every face at every size the checks try stays open: two faces, a few dozen
 // sizes each.
@@ -32,6 +37,7 @@ bool TextFit::fits(const std::string& text, double size, double width, double he
   for (int p = lo; ok && p <= hi; ++p)
     if (p != stage) ok = fitsAtPixels(text, size, p, width, height, bold);
   if (!problem().empty()) return false;  // not remembered: nothing was measured
+  if (known_.size() >= MaxKnown) known_.clear();  // a long fuzzing run must not grow it without end
   known_.emplace(std::move(key), ok);
   return ok;
 }
