@@ -19,8 +19,6 @@ inline constexpr const char* TabText = "Explanation";
 
 Node textNode(std::string name, const std::string& text, double x, double y, double w, double h, bool bold,
               const std::vector<double>& sizes) {
-  // A text the check refused never gets here; the smallest size is only a
-  // floor for texts written without the check.
   Node n;
   n.kind = NodeKind::Text;
   n.name = std::move(name);
@@ -30,6 +28,8 @@ Node textNode(std::string name, const std::string& text, double x, double y, dou
   n.height = h;
   n.text = text;
   n.bold = bold;
+  // The check refuses a text that fits at none of the sizes, so the smallest
+  // is only taken for a bank packed without it.
   n.size = appTextFit().fitSize(text, w, h, bold, sizes).value_or(sizes.back());
   n.colour = theme::Ink;
   n.wrap = true;
