@@ -108,6 +108,13 @@ const BadBank BadBanks[] = {
      "Math_01 Q6", "at most 60"},
     {"feedback too long", [](std::string s) { return replaced(s, "  twice 28 is 56.", "  " + std::string(501, 'c')); },
      "Math_01 Q28", "at most 500"},
+    {"feedback of wide letters, within the length but not the box",
+     [](std::string s) {
+       std::string wide;
+       while (wide.size() < 500) wide += wide.size() % 5 == 4 ? ' ' : 'W';
+       return replaced(s, "feedback: Add 28 to itself:\n  twice 28 is 56.", "feedback: " + wide);
+     },
+     "Math_01 Q28", "does not fit its box on the page, even at the smallest type (16)"},
     {"question twice", [](std::string s) { return replaced(s, "question: What is 9 + 9?\n", "question: A\nquestion: B\n"); },
      "Math_01 Q9", "question: given twice"},
     {"no question text", [](std::string s) { return replaced(s, "question: What is 10 + 10?\n", ""); }, "Math_01 Q10",

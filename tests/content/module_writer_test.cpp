@@ -7,7 +7,6 @@
 #include "content/content_parser.h"
 #include "lumora-pack/bank_parser.h"
 #include "lumora-pack/module_writer.h"
-#include "lumora-pack/text_fit.h"
 
 namespace lumora {
 namespace {
@@ -66,31 +65,6 @@ TEST(ModuleWriter, QuestionAndFeedbackTextsFillTheirBoxes) {
   EXPECT_EQ(explanation->text, *q.feedback);
   EXPECT_TRUE(inside(*explanation, page::FeedbackX, page::FeedbackY, page::FeedbackW, page::FeedbackH));
   EXPECT_FALSE(node(feedback, "questionText"));
-}
-
-TEST(TextFit, LongerTextsGetSmallerTypeAndTheLongestAllowedStillFit) {
-  const std::vector<double> sizes{30, 26, 22, 18};
-  EXPECT_EQ(pack::fitTextSize("Short.", 1000, 80, false, sizes), 30);
-  std::string words;
-  while (words.size() < 500) words += "explain ";
-  EXPECT_LT(pack::fitTextSize(words, 1000, 80, false, sizes), 30);
-  EXPECT_EQ(pack::estimatedLines("one\ntwo\nthree", 20, 1000, false), 3);
-
-  // The bank's longest texts fit their boxes at some size the writer offers.
-  auto q = sampleQuestion(1, 3);
-  std::string longQuestion, longFeedback;
-  while (longQuestion.size() < 275) longQuestion += "numbers ";
-  while (longFeedback.size() < 495) longFeedback += "numbers ";
-  q.question = longQuestion;
-  q.feedback = longFeedback;
-  q.options[0] = std::string(60, 'm');
-  auto question = pack::questionDocument(q, 3);
-  auto feedback = pack::feedbackDocument(q);
-  for (const Node* n : {node(question, "questionText"), node(question, "optionText1"), node(feedback, "feedbackText")}) {
-    ASSERT_TRUE(n);
-    EXPECT_LE(pack::estimatedLines(n->text, n->size, n->width, n->bold) * n->size * pack::LineHeightPerSize, n->height)
-        << n->name << " at size " << n->size;
-  }
 }
 
 TEST(ModuleWriter, PacksEveryContentFileOfThePoolInListOrder) {

@@ -14,7 +14,8 @@ inline constexpr std::size_t MaxOptionChars = 60;
 inline constexpr std::size_t MaxFeedbackChars = 500;
 
 // Every question 1..PoolSize once and in order; the option count of its page;
-// feedback text exactly for the pool's FeedbackSet; the length limits.
+// feedback text exactly for the pool's FeedbackSet; the length limits, and
+// that each text fits its box at one of its type sizes.
 std::vector<BankProblem> checkBank(const Bank& bank, const SubjectTerm& term);
 
 // "Math_01 Q7 (Math_01.bank line 42): has 3 options; its page has 2"

@@ -4,6 +4,7 @@
 #include "common/theme.h"
 #include "content/content_encoder.h"
 #include "content/content_parser.h"
+#include "lumora-pack/text_boxes.h"
 #include "lumora-pack/text_fit.h"
 #include "pools/page_table.h"
 
@@ -13,16 +14,7 @@ namespace {
 using content::Node;
 using content::NodeKind;
 
-const std::vector<double> QuestionSizes{34, 32, 30, 28, 26, 24, 22, 20};
-const std::vector<double> OptionSizes{30, 28, 26, 24, 22, 20};
-const std::vector<double> FeedbackSizes{26, 24, 22, 20, 18, 16};
-
-inline constexpr double FeedbackPadX = 16, FeedbackPadY = 8;
 inline constexpr double FeedbackRadius = 12;
-// The panel stops short of the page's lower edge, so the two rims do not meet.
-inline constexpr double FeedbackPanelH = page::FeedbackH - 10;
-// A tab on the panel's top edge names what the panel holds.
-inline constexpr double TabX = 24, TabW = 190, TabH = 34, TabSize = 20;
 inline constexpr const char* TabText = "Explanation";
 
 Node textNode(std::string name, const std::string& text, double x, double y, double w, double h, bool bold,
@@ -36,7 +28,9 @@ Node textNode(std::string name, const std::string& text, double x, double y, dou
   n.height = h;
   n.text = text;
   n.bold = bold;
-  n.size = fitTextSize(text, w, h, bold, sizes);
+  // The check refuses a text that fits at none of the sizes, so the smallest
+  // is only taken for a bank packed without it.
+  n.size = appTextFit().fitSize(text, w, h, bold, sizes).value_or(sizes.back());
   n.colour = theme::Ink;
   n.wrap = true;
   n.middle = true;
@@ -56,14 +50,15 @@ content::Document stillDocument(const std::string& label) {
 
 content::Document questionDocument(const BankQuestion& q, int optionCount) {
   auto d = stillDocument("question");
-  d.nodes.push_back(textNode("questionText", q.question, page::QuestionX, page::QuestionY, page::QuestionW,
-                             page::QuestionH, true, QuestionSizes));
+  const TextBox& qb = questionBox();
+  d.nodes.push_back(
+      textNode("questionText", q.question, page::QuestionX, page::QuestionY, qb.width, qb.height, qb.bold, qb.sizes));
   for (int k = 1; k <= optionCount && k <= static_cast<int>(q.options.size()); ++k) {
     double y = page::rowY(page::optionRow(q.number, k, optionCount));
     double x = page::RowX + page::LabelInsetX;
-    double w = page::LabelW;  // leaves the row's mark area free
-    d.nodes.push_back(textNode("optionText" + std::to_string(k), q.options[k - 1], x, y, w, page::RowH, false,
-                               OptionSizes));
+    const TextBox& ob = optionBox();
+    d.nodes.push_back(
+        textNode("optionText" + std::to_string(k), q.options[k - 1], x, y, ob.width, ob.height, ob.bold, ob.sizes));
   }
   for (auto& n : d.nodes) n.lastFrame = d.frames;
   return d;
@@ -98,11 +93,9 @@ content::Document feedbackDocument(const BankQuestion& q) {
   tabText.align = TextField::Align::Centre;
   tabText.wrap = false;
   d.nodes.push_back(tabText);
-  // The text starts below the tab's lower half.
-  const double top = TabH / 2 + FeedbackPadY;
+  const TextBox& fb = feedbackBox();
   d.nodes.push_back(textNode("feedbackText", q.feedback.value_or(""), page::FeedbackX + FeedbackPadX,
-                             page::FeedbackY + top, page::FeedbackW - 2 * FeedbackPadX,
-                             FeedbackPanelH - top - FeedbackPadY, false, FeedbackSizes));
+                             page::FeedbackY + FeedbackTextTop, fb.width, fb.height, fb.bold, fb.sizes));
   for (auto& n : d.nodes) n.lastFrame = d.frames;
   return d;
 }

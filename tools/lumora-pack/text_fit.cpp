@@ -1,47 +1,57 @@
 #include "lumora-pack/text_fit.h"
 
+#include <algorithm>
 #include <cmath>
 
-#include "lumora-pack/bank_parser.h"
+#include "app/render/text_metrics.h"
 
 namespace lumora::pack {
+namespace {
 
-int estimatedLines(std::string_view text, double size, double width, bool bold) {
-  double advance = size * (bold ? BoldAdvancePerSize : AdvancePerSize);
-  int lines = 0;
-  while (true) {
-    auto cut = text.find('\n');
-    std::string_view paragraph = text.substr(0, cut);
-    ++lines;
-    double used = 0;
-    while (!paragraph.empty()) {
-      auto space = paragraph.find(' ');
-      std::string_view word = paragraph.substr(0, space);
-      paragraph.remove_prefix(space == std::string_view::npos ? paragraph.size() : space + 1);
-      double w = static_cast<double>(characterCount(word)) * advance;
-      double gap = used > 0 ? advance : 0;
-      if (used > 0 && used + gap + w > width) {
-        ++lines;
-        used = 0;
-        gap = 0;
-      }
-      if (w > width) {  // a word longer than the line breaks across lines
-        lines += static_cast<int>(std::ceil(w / width)) - 1;
-        used = std::fmod(w, width);
-      } else {
-        used += gap + w;
-      }
-    }
-    if (cut == std::string_view::npos) break;
-    text.remove_prefix(cut + 1);
-  }
-  return lines;
+constexpr std::size_t MaxKnown = 8192;  // far more texts than all the banks hold
+
+}  // namespace
+
+// Every face at every size the checks try stays open: two faces, a few dozen
+// sizes each.
+TextFit::TextFit(std::string fontDir) : fonts_(std::move(fontDir), 512) {}
+
+// As the renderer does: the glyphs are made at the rounded pixel size, and the
+// wrap width and the drawn block follow that size's own scale.
+bool TextFit::fitsAtPixels(const std::string& text, double size, int pixels, double width, double height, bool bold) {
+  double k = pixels / size;
+  int wrap = std::max(1, static_cast<int>(std::floor(width * k)));
+  auto block = measureTextBlock(fonts_, text, pixels, bold, wrap);
+  if (!block) return false;
+  return block->width <= wrap && block->height / k <= height;
 }
 
-double fitTextSize(std::string_view text, double width, double height, bool bold, const std::vector<double>& sizes) {
+bool TextFit::fits(const std::string& text, double size, double width, double height, bool bold) {
+  Key key{text, size, width, height, bold};
+  if (auto it = known_.find(key); it != known_.end()) return it->second;
+  int lo = std::max(1, static_cast<int>(std::lround(size * MinDisplayScale)));
+  int hi = std::max(lo, static_cast<int>(std::lround(size * MaxDisplayScale)));
+  int stage = static_cast<int>(std::lround(size));
+  // The stage's own size first: most texts that do not fit fail there.
+  bool ok = fitsAtPixels(text, size, stage, width, height, bold);
+  for (int p = lo; ok && p <= hi; ++p)
+    if (p != stage) ok = fitsAtPixels(text, size, p, width, height, bold);
+  if (!problem().empty()) return false;  // not remembered: nothing was measured
+  if (known_.size() >= MaxKnown) known_.clear();  // a long fuzzing run must not grow it without end
+  known_.emplace(std::move(key), ok);
+  return ok;
+}
+
+std::optional<double> TextFit::fitSize(const std::string& text, double width, double height, bool bold,
+                                       const std::vector<double>& sizes) {
   for (double s : sizes)
-    if (estimatedLines(text, s, width, bold) * s * LineHeightPerSize <= height) return s;
-  return sizes.empty() ? 12 : sizes.back();
+    if (fits(text, s, width, height, bold)) return s;
+  return std::nullopt;
+}
+
+TextFit& appTextFit() {
+  static TextFit fit;
+  return fit;
 }
 
 }  // namespace lumora::pack

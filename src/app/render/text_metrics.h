@@ -1,0 +1,23 @@
+#pragma once
+// The block of lines a text makes when the renderer draws it: the same faces,
+// the same line breaking, the same line spacing. Text tools measure with it
+// so that what they lay out is what the page shows.
+#include <optional>
+#include <string>
+
+#include "app/render/font_book.h"
+
+namespace lumora {
+
+struct TextBlockExtent {
+  int lines = 0;
+  int width = 0;   // pixels: the widest line
+  int height = 0;  // pixels: lines times the face's line skip
+};
+
+// The text at that pixel size, wrapped to wrapWidth pixels (0: only at
+// newlines); nullopt when the face cannot be opened.
+std::optional<TextBlockExtent> measureTextBlock(FontBook& fonts, const std::string& text, int pixelSize, bool bold,
+                                                int wrapWidth);
+
+}  // namespace lumora
