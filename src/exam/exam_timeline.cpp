@@ -27,7 +27,10 @@ void ExamTimeline::prepareExam() {
   auto& rt = Runtime::current();
   stop();
   rt.sound().stopAll();
-  so = openMarkStore();  // not cleared: only back, exit and repeat clear it
+  so = openMarkStore();
+  // An exam that never ended (the app was closed or killed) left its answers
+  // in the store; this exam starts from nothing.
+  clearStore();
   currentq = 0;
   dispSecs = 0;
   dispMins = 0;
@@ -56,15 +59,18 @@ void ExamTimeline::wireExamButtons() {
     b->addEventListener(events::Touch, ListenerKey{this, "toExitApp"}, [this](Event&) { toExitApp(); });
 }
 
-void ExamTimeline::backFun() { (so ? so : openMarkStore())->clear(); }
+// The one way the exam clears MarkStore: at its start, and on back, exit and repeat.
+void ExamTimeline::clearStore() { (so ? so : openMarkStore())->clear(); }
+
+void ExamTimeline::backFun() { clearStore(); }
 
 void ExamTimeline::toExitApp() {
-  (so ? so : openMarkStore())->clear();
+  clearStore();
   Runtime::current().lifecycle().exit();
 }
 
 void ExamTimeline::gorep() {
-  (so ? so : openMarkStore())->clear();
+  clearStore();
   gotoAndPlay(1);  // prepareExam stops the timeline on the start screen with a new draw
 }
 

@@ -85,6 +85,7 @@ class ExamTimeline : public Clip {
 
  private:
   void wireExamButtons();
+  void clearStore();
   void step(const char* line, bool canMove, int delta);
   void placeScreens();
 

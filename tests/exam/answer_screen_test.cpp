@@ -110,6 +110,56 @@ TEST_F(AnswerScreen, TwoTouchesOfNextWithinOneTickOnSlot19) {
   EXPECT_FALSE(shown("nextq_btn"));
 }
 
+// Several touches of the step buttons within one frame tick ('n' next, 'p'
+// previous), then single steps over every slot: the buttons follow the slot
+// whatever steps reached it.
+struct QuickSteps {
+  const char* name;
+  int fromSlot;
+  const char* steps;
+  int landsOn;
+};
+void PrintTo(const QuickSteps& q, std::ostream* os) { *os << q.name; }
+
+class QuickStepping : public AnswerScreen, public ::testing::WithParamInterface<QuickSteps> {
+ protected:
+  void expectButtonsOn(int slot) {
+    ASSERT_EQ(exam->currentq + 1, slot);
+    EXPECT_EQ(np(), std::to_string(slot) + " / 20");
+    EXPECT_EQ(shown("prevq_btn"), slot != 1) << "previous on slot " << slot;
+    EXPECT_EQ(shown("nextq_btn"), slot != 20) << "next on slot " << slot;
+  }
+};
+
+TEST_P(QuickStepping, TheStepButtonsShowOnEverySlotButTheEnds) {
+  const QuickSteps& q = GetParam();
+  begin();
+  t->tick();
+  while (exam->currentq + 1 < q.fromSlot) next();
+  for (const char* c = q.steps; *c; ++c) touch(*c == 'n' ? "nextq_btn" : "prevq_btn");
+  t->tick();
+  expectButtonsOn(q.landsOn);
+  for (int slot = q.landsOn + 1; slot <= 20; ++slot) {
+    next();
+    expectButtonsOn(slot);
+  }
+  for (int slot = 19; slot >= 1; --slot) {
+    touch("prevq_btn");
+    t->tick();
+    expectButtonsOn(slot);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(WithinOneTick, QuickStepping,
+                         ::testing::Values(QuickSteps{"TwoNextFromSlot1", 1, "nn", 3},
+                                           QuickSteps{"ThreeNextFromSlot1", 1, "nnn", 4},
+                                           QuickSteps{"TwoPreviousFromSlot20", 20, "pp", 18},
+                                           QuickSteps{"ThreePreviousFromSlot20", 20, "ppp", 17},
+                                           QuickSteps{"TwoNextFromSlot19", 19, "nn", 20},
+                                           QuickSteps{"TwoPreviousFromSlot2", 2, "pp", 1},
+                                           QuickSteps{"NextNextPreviousFromSlot5", 5, "nnp", 6}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 // One loader serves every step; a step gives up the page it showed, so one
 // page at a time lives in the answer area.
 TEST_F(AnswerScreen, AStepReplacesThePageInTheSameLoader) {

@@ -65,7 +65,7 @@ TEST(Draw, TheDrawLineListsTheSlotsInOrder) {
   EXPECT_EQ(std::count(expected.begin(), expected.end(), ','), 19);
 }
 
-TEST(Draw, StartResetsTheFieldsButNotTheStore) {
+TEST(Draw, StartResetsTheFieldsAndTheStore) {
   testing::ExamFixture f(0, false);
   f.store()->set("varQ5", std::int64_t{2});
   auto& exam = f.open();
@@ -79,7 +79,7 @@ TEST(Draw, StartResetsTheFieldsButNotTheStore) {
   ASSERT_EQ(exam.MarkQ.size(), 35u);
   for (int v : exam.MarkQ) EXPECT_EQ(v, 0);
   EXPECT_EQ(exam.so, f.store());
-  EXPECT_EQ(f.store()->getInt("varQ5"), 2) << "an exam's start never clears the store";
+  EXPECT_TRUE(f.store()->data().empty()) << "an exam starts from an empty store";
 }
 
 }  // namespace
