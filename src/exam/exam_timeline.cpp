@@ -2,7 +2,7 @@
 
 #include "common/content_files.h"
 #include "common/mark_store.h"
-#include "download/content_downloader.h"
+#include "download/start_screen_component.h"
 #include "exam/question_draw.h"
 #include "platform/runtime.h"
 #include "platform/safe_sort.h"
@@ -86,10 +86,6 @@ std::string ExamTimeline::questionFolderName() const {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::shared_ptr<ContentDownloader> ExamTimeline::downloader() const {
-  for (const auto& c : children())
-    if (auto d = std::dynamic_pointer_cast<ContentDownloader>(c)) return d;
-  return nullptr;
-}
+std::shared_ptr<ContentDownloader> ExamTimeline::downloader() const { return findContentDownloader(*this); }
 
 }  // namespace lumora
