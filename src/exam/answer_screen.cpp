@@ -79,18 +79,27 @@ void ExamTimeline::detachIncrement() {
 
 void ExamTimeline::go_ex() {
   Runtime::current().sound().stopAll();
-  (so ? so : openMarkStore())->set(ExamEndKey, std::int64_t{1});
-  cont = 1;
-  detachIncrement();
   if (auto timer = control<ExamTimer>("TimeExam")) {
     // The finishing touch goes on up to this timeline, so the bar stops within it.
     finishedTimer_ = timer;
     addEventListener(events::Touch, ListenerKey{this, "Finshed"}, [this](Event& e) {
       if (auto t = finishedTimer_.lock()) t->Finshed(e);
     });
-    scope().clearInterval(timer->timerInterval);
   }
+  finishExam();
+}
+
+void ExamTimeline::finishExam() {
+  (so ? so : openMarkStore())->set(ExamEndKey, std::int64_t{1});
+  cont = 1;
+  detachIncrement();
+  if (auto timer = control<ExamTimer>("TimeExam")) timer->stopCount();
   gotoAndStop(3);
+}
+
+void ExamTimeline::setCountdown(int minutes, int seconds) {
+  dispMins = minutes;
+  dispSecs = seconds;
 }
 
 }  // namespace lumora
