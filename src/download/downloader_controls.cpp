@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/theme.h"
-#include "exam/replay_clips.h"
+#include "common/replay_clips.h"
 
 namespace lumora {
 namespace {

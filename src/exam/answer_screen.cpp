@@ -63,16 +63,14 @@ void ExamTimeline::step(const char* line, bool canMove, int delta) {
   if (auto area = control<Container>("mc")) area->addChild(loader);
 }
 
+// Each button follows the slot NP shows, not the step that reached it: quick
+// steps can jump past the slots next to either end.
 void ExamTimeline::increment() {
   auto np = control<Clip>("NP");
   if (!np) return;
-  int f = np->currentFrame();
-  auto prev = control("prevq_btn");
-  auto next = control("nextq_btn");
-  if (f == 1 && prev) prev->visible = false;
-  if (f == 2 && prev) prev->visible = true;
-  if (f == DrawSize && next) next->visible = false;
-  if (f == DrawSize - 1 && next) next->visible = true;
+  const int f = np->currentFrame();
+  if (auto prev = control("prevq_btn")) prev->visible = f != 1;
+  if (auto next = control("nextq_btn")) next->visible = f != DrawSize;
 }
 
 void ExamTimeline::detachIncrement() {
@@ -81,18 +79,27 @@ void ExamTimeline::detachIncrement() {
 
 void ExamTimeline::go_ex() {
   Runtime::current().sound().stopAll();
-  (so ? so : openMarkStore())->set(ExamEndKey, std::int64_t{1});
-  cont = 1;
-  detachIncrement();
   if (auto timer = control<ExamTimer>("TimeExam")) {
     // The finishing touch goes on up to this timeline, so the bar stops within it.
     finishedTimer_ = timer;
     addEventListener(events::Touch, ListenerKey{this, "Finshed"}, [this](Event& e) {
       if (auto t = finishedTimer_.lock()) t->Finshed(e);
     });
-    scope().clearInterval(timer->timerInterval);
   }
+  finishExam();
+}
+
+void ExamTimeline::finishExam() {
+  (so ? so : openMarkStore())->set(ExamEndKey, std::int64_t{1});
+  cont = 1;
+  detachIncrement();
+  if (auto timer = control<ExamTimer>("TimeExam")) timer->stopCount();
   gotoAndStop(3);
+}
+
+void ExamTimeline::setCountdown(int minutes, int seconds) {
+  dispMins = minutes;
+  dispSecs = seconds;
 }
 
 }  // namespace lumora

@@ -1,6 +1,6 @@
 // The look of the exam's four screens: what stands on which frame, and where.
 #include "common/theme.h"
-#include "download/content_downloader.h"
+#include "download/start_screen_component.h"
 #include "exam/exam_controls.h"
 #include "exam/exam_layout.h"
 #include "exam/exam_timeline.h"
@@ -80,7 +80,7 @@ void ExamTimeline::placeScreens() {
     return label("Touch Start to download the questions of this exam.", 0, L::StartHintY, 1280, L::StartHintH,
                  theme::SmallSize, TextField::Align::Centre);
   });
-  tl.place("", Start, Start, [&term] { return std::make_shared<ContentDownloader>(term); });
+  tl.place("", Start, Start, [&term] { return makeContentDownloader(term); });
 
   // Answer screen.
   tl.place("pagePanel", Answer, Answer, [] { return pagePanel(); });

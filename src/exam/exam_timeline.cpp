@@ -2,7 +2,7 @@
 
 #include "common/content_files.h"
 #include "common/mark_store.h"
-#include "download/content_downloader.h"
+#include "download/start_screen_component.h"
 #include "exam/question_draw.h"
 #include "platform/runtime.h"
 #include "platform/safe_sort.h"
@@ -27,7 +27,10 @@ void ExamTimeline::prepareExam() {
   auto& rt = Runtime::current();
   stop();
   rt.sound().stopAll();
-  so = openMarkStore();  // not cleared: only back, exit and repeat clear it
+  so = openMarkStore();
+  // An exam that never ended (the app was closed or killed) left its answers
+  // in the store; this exam starts from nothing.
+  clearStore();
   currentq = 0;
   dispSecs = 0;
   dispMins = 0;
@@ -56,15 +59,18 @@ void ExamTimeline::wireExamButtons() {
     b->addEventListener(events::Touch, ListenerKey{this, "toExitApp"}, [this](Event&) { toExitApp(); });
 }
 
-void ExamTimeline::backFun() { (so ? so : openMarkStore())->clear(); }
+// The one way the exam clears MarkStore: at its start, and on back, exit and repeat.
+void ExamTimeline::clearStore() { (so ? so : openMarkStore())->clear(); }
+
+void ExamTimeline::backFun() { clearStore(); }
 
 void ExamTimeline::toExitApp() {
-  (so ? so : openMarkStore())->clear();
+  clearStore();
   Runtime::current().lifecycle().exit();
 }
 
 void ExamTimeline::gorep() {
-  (so ? so : openMarkStore())->clear();
+  clearStore();
   gotoAndPlay(1);  // prepareExam stops the timeline on the start screen with a new draw
 }
 
@@ -80,10 +86,6 @@ std::string ExamTimeline::questionFolderName() const {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::shared_ptr<ContentDownloader> ExamTimeline::downloader() const {
-  for (const auto& c : children())
-    if (auto d = std::dynamic_pointer_cast<ContentDownloader>(c)) return d;
-  return nullptr;
-}
+std::shared_ptr<ContentDownloader> ExamTimeline::downloader() const { return findContentDownloader(*this); }
 
 }  // namespace lumora

@@ -1,7 +1,7 @@
 #pragma once
 // The exam timeline: the main clip of every exam module, one definition over
-// the pool size. It keeps one exam's state in public fields and shows the
-// exam's four screens as its frames:
+// the pool size. It keeps one exam's state, which only its own scripts and
+// handlers change, and shows the exam's four screens as its frames:
 //   1 StartScreen    prepareExam   the draw; the content downloader checks the device
 //   2 AnswerScreen   beginExam     the 20 questions one at a time, the countdown
 //   3 ResultsScreen  showResults   score, grade and the 20 result rows
@@ -29,20 +29,28 @@ class ExamTimeline : public Clip {
   explicit ExamTimeline(const SubjectTerm& term);
   const SubjectTerm& term() const { return term_; }
 
-  // ---- the state of one exam (reset by prepareExam)
-  std::shared_ptr<SharedStore> so;        // MarkStore
-  std::vector<std::string> arrAllQ;       // the pool's ids, reordered by the draw
-  std::vector<std::string> ArrTwentyQ;    // the drawn ids; entry k-1 is slot k
-  int i = 0;                              // the draw's copy counter
-  int currentq = 0;                       // the slot shown on the answer screen, 0 to 19
-  int cont = 0;                           // 1 once this exam has been finished
-  std::string loadme;                     // the id to review; empty for none
-  int dispMins = 0, dispSecs = 0;         // the countdown's minutes and seconds
-  std::vector<int> MarkQ;                 // MarkQ[n], n = 1..PoolSize: 1 when the last answer was correct
-  std::weak_ptr<Loader> myLoader;         // the answer screen's loader, inside mc
-  ModuleRequest url;                      // its first request
-  std::weak_ptr<Loader> myLoader2;        // the review screen's loader, inside mc1
-  ModuleRequest url2;                     // its request
+  // ---- one exam's state, as the screens left it (prepareExam resets it)
+  const std::shared_ptr<SharedStore>& store() const { return so; }
+  const std::vector<std::string>& reorderedPool() const { return arrAllQ; }
+  const std::vector<std::string>& drawn() const { return ArrTwentyQ; }
+  int drawCopies() const { return i; }
+  int shownIndex() const { return currentq; }
+  bool finished() const { return cont == 1; }
+  const std::string& reviewId() const { return loadme; }
+  int countdownMinutes() const { return dispMins; }
+  int countdownSeconds() const { return dispSecs; }
+  const std::vector<int>& marks() const { return MarkQ; }
+  const std::weak_ptr<Loader>& answerLoader() const { return myLoader; }
+  const ModuleRequest& firstRequest() const { return url; }
+  const std::weak_ptr<Loader>& reviewLoader() const { return myLoader2; }
+  const ModuleRequest& reviewRequest() const { return url2; }
+
+  // The countdown keeps its minutes and seconds here.
+  void setCountdown(int minutes, int seconds);
+  // The one ending of an exam, by the finish button or the time-out: varQEnd
+  // written (unflushed), cont 1, the step buttons' update and the countdown
+  // stopped, and the results shown.
+  void finishExam();
 
   // ---- frame scripts
   void prepareExam();
@@ -63,8 +71,6 @@ class ExamTimeline : public Clip {
   void prevq();
   void increment();
   void go_ex();
-  // Ends the per-frame update of the step buttons (finish and time-out).
-  void detachIncrement();
 
   // ---- results and review
   void restAll();
@@ -85,8 +91,25 @@ class ExamTimeline : public Clip {
 
  private:
   void wireExamButtons();
+  void clearStore();
+  void detachIncrement();
   void step(const char* line, bool canMove, int delta);
   void placeScreens();
+
+  // One exam's state, under the names the screens' scripts give it.
+  std::shared_ptr<SharedStore> so;        // MarkStore
+  std::vector<std::string> arrAllQ;       // the pool's ids, reordered by the draw
+  std::vector<std::string> ArrTwentyQ;    // the drawn ids; entry k-1 is slot k
+  int i = 0;                              // the draw's copy counter
+  int currentq = 0;                       // the slot shown on the answer screen, 0 to 19
+  int cont = 0;                           // 1 once this exam has been finished
+  std::string loadme;                     // the id to review; empty for none
+  int dispMins = 0, dispSecs = 0;         // the countdown's minutes and seconds
+  std::vector<int> MarkQ;                 // MarkQ[n], n = 1..PoolSize: 1 when the last answer was correct
+  std::weak_ptr<Loader> myLoader;         // the answer screen's loader, inside mc
+  ModuleRequest url;                      // its first request
+  std::weak_ptr<Loader> myLoader2;        // the review screen's loader, inside mc1
+  ModuleRequest url2;                     // its request
 
   const SubjectTerm& term_;
   std::weak_ptr<ExamTimer> finishedTimer_;  // the countdown that Finshed acts on

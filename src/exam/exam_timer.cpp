@@ -1,6 +1,5 @@
 #include "exam/exam_timer.h"
 
-#include "common/mark_store.h"
 #include "common/theme.h"
 #include "exam/exam_timeline.h"
 #include "platform/runtime.h"
@@ -51,10 +50,7 @@ std::string ExamTimer::prependZero(int n) { return n < 10 ? "0" + std::to_string
 
 void ExamTimer::startTimer() {
   show("30:00");
-  if (auto* e = exam()) {
-    e->dispSecs = 60;
-    e->dispMins = 30;
-  }
+  if (auto* e = exam()) e->setCountdown(30, 60);
   timerInterval = scope().setInterval(1000, [this] { countDown(); });
   maxHP = FullBar;
   currentHP = maxHP;
@@ -66,28 +62,31 @@ void ExamTimer::countDown() {
   auto keepAlive = shared_from_this();  // the time-out's move to the results takes this timer away
   ExamTimeline* e = exam();
   if (!e) return;
-  int& mins = e->dispMins;
-  int& secs = e->dispSecs;
+  int mins = e->countdownMinutes();
+  int secs = e->countdownSeconds();
   secs -= 1;
   if (secs == 59) mins -= 1;  // only the first tick, from 60 to 59
   if (secs == 0) {
     secs = 59;
     mins -= 1;
   }
+  e->setCountdown(mins, secs);
   if (mins == 3 && secs == 1) {
     if (auto warning = e->control<Clip>("SoundWrong")) warning->gotoAndPlay(2);
   }
   show(prependZero(mins) + ":" + prependZero(secs));
   if (mins == 0 && secs == 1) {
     show("00:00");
-    (e->so ? e->so : openMarkStore())->set(ExamEndKey, std::int64_t{1});
-    e->cont = 1;
-    e->detachIncrement();
-    scope().clearInterval(timerInterval);
-    e->gotoAndStop(3);
+    e->finishExam();  // stops this count as well
     currentHP = 0;
     removeEventListener(events::EnterFrame, ListenerKey{this, "onEnterFrame"});
   }
+}
+
+void ExamTimer::stopCount() {
+  if (timerInterval == 0) return;
+  scope().clearInterval(timerInterval);
+  timerInterval = 0;
 }
 
 void ExamTimer::onEnterFrame() {

@@ -1,8 +1,8 @@
 #pragma once
 // ExamTimer (TimeExam): the exam's countdown. Its display starts at "30:00"
 // and steps once a second; its bar shrinks once a frame. The minutes and
-// seconds live in the exam timeline (dispMins, dispSecs), found above the
-// timer; at the time-out the timer finishes the exam and shows the results.
+// seconds live in the exam timeline, found above the timer; at the time-out
+// the timer finishes the exam the one way the finish button does too.
 #include <cstdint>
 #include <string>
 
@@ -22,7 +22,6 @@ class ExamTimer : public Clip {
   explicit ExamTimer(Colour barColour = 0x1F5FBF);
   ~ExamTimer() override;
 
-  int timerInterval = 0;           // the running 1000 ms interval, 0 when none was started
   std::int32_t maxHP = 0;          // a full bar
   std::int32_t currentHP = 0;      // the bar's value; loses 41 each frame
   double percentHP = 0;            // the share last drawn
@@ -32,6 +31,7 @@ class ExamTimer : public Clip {
   void onEnterFrame();             // draws the bar, then lowers it
   void updateHealthBar();
   void Finshed(Event& touch);      // the bar stops: onEnterFrame is removed
+  void stopCount();                // no further tick comes; the display keeps its text
 
   // "0" before a number below 10, so that both halves show two digits.
   static std::string prependZero(int n);
@@ -41,6 +41,7 @@ class ExamTimer : public Clip {
 
  private:
   ExamTimeline* exam() const;
+  int timerInterval = 0;           // the running 1000 ms interval, 0 when none runs
   void show(const std::string& text);
 };
 

@@ -1,7 +1,7 @@
 #include "exam/result_clip.h"
 
 #include "common/theme.h"
-#include "exam/replay_clips.h"
+#include "exam/star_twinkle.h"
 #include "platform/display_nodes.h"
 #include "platform/runtime.h"
 

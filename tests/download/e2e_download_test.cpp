@@ -71,10 +71,10 @@ TEST_F(FreshDevice, FromMainThroughTheDownloadToAFinishedExam) {
   // Answer the first two questions, then finish.
   run("touch mc/r_1\ntouch nextq_btn\nsettle\nframes 6\nsettle\ntouch mc/r_2\ntouch btn_ex\nframes 2\n");
   EXPECT_EQ(exam->currentLabel(), "ResultsScreen");
-  EXPECT_EQ(exam->cont, 1);
+  EXPECT_TRUE(exam->finished());
   auto store = openMarkStore();
-  const int first = parseQuestionId(exam->ArrTwentyQ.at(0), mathsTerm1().poolSize);
-  const int second = parseQuestionId(exam->ArrTwentyQ.at(1), mathsTerm1().poolSize);
+  const int first = parseQuestionId(exam->drawn().at(0), mathsTerm1().poolSize);
+  const int second = parseQuestionId(exam->drawn().at(1), mathsTerm1().poolSize);
   EXPECT_TRUE(store->has(choiceKey(first))) << "the first answer is in the store";
   EXPECT_TRUE(store->has(choiceKey(second)));
   auto total = exam->control<TextField>("total_ex");
@@ -84,7 +84,7 @@ TEST_F(FreshDevice, FromMainThroughTheDownloadToAFinishedExam) {
   // The results stay: the replay clip on this screen restarts its own twinkle only.
   run("frames 60\n");
   EXPECT_EQ(exam->currentLabel(), "ResultsScreen");
-  EXPECT_EQ(exam->cont, 1);
+  EXPECT_TRUE(exam->finished());
 }
 
 // Every other pool: download, exam, results and the review of a question with feedback content.
@@ -107,9 +107,9 @@ TEST_P(EveryPool, DownloadExamResultsAndReviewWithFeedback) {
 
   // Walk to a drawn question that has feedback content and answer it wrongly.
   std::size_t k = 0;
-  while (k < exam->ArrTwentyQ.size() && !term.hasFeedback(parseQuestionId(exam->ArrTwentyQ[k], term.poolSize))) ++k;
-  ASSERT_LT(k, exam->ArrTwentyQ.size()) << "the draw holds a question with feedback content";
-  const int question = parseQuestionId(exam->ArrTwentyQ[k], term.poolSize);
+  while (k < exam->drawn().size() && !term.hasFeedback(parseQuestionId(exam->drawn()[k], term.poolSize))) ++k;
+  ASSERT_LT(k, exam->drawn().size()) << "the draw holds a question with feedback content";
+  const int question = parseQuestionId(exam->drawn()[k], term.poolSize);
   for (std::size_t i = 0; i < k; ++i) run("touch nextq_btn\nsettle\nframes 4\nsettle\n");
   run("touch mc/r_2\ntouch btn_ex\nframes 2\n");
   ASSERT_EQ(exam->currentLabel(), "ResultsScreen");

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "download/content_downloader.h"
-#include "exam/replay_clips.h"
 #include "exam/result_clip.h"
+#include "exam/star_twinkle.h"
 #include "exam_stand_in.h"
 #include "test_support.h"
 

@@ -3,6 +3,7 @@
 // button (store cleared, the run ends) and, as the contrast, the shell's exit
 // and a run that simply ends, both of which leave the answers in the store.
 #include <filesystem>
+#include <fstream>
 #include <tuple>
 
 #include "device_content.h"
@@ -135,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(EveryScreen, ExamBackTest,
 
 class LeavingTest : public AppTest {};
 
-TEST_F(LeavingTest, BackOnTheStartScreenClearsAnswersThatAnEarlierRunLeft) {
+TEST_F(LeavingTest, TheStartScreenHasClearedWhatAnEarlierRunLeftAndBackWorksThere) {
   const MathTerm& term = mathTerm1();
   DeviceContent(dataDir()).place(StorageRoot::First, term);
   AppScript first;
@@ -158,7 +159,7 @@ TEST_F(LeavingTest, BackOnTheStartScreenClearsAnswersThatAnEarlierRunLeft) {
   AppOutput out = run(s, Seed);
   ASSERT_TRUE(ranToEnd(out, s));
 
-  EXPECT_EQ(out.at(left), answerStore(drawFor(term, Seed)[0], 1)) << "an exam start clears nothing";
+  EXPECT_EQ(out.at(left), Json::object()) << "an exam starts from an empty store";
   ScreenView screen(out.at(start));
   EXPECT_EQ(screen.examFrame(), 1);
   EXPECT_TRUE(screen.examShows("bt"));
@@ -168,6 +169,52 @@ TEST_F(LeavingTest, BackOnTheStartScreenClearsAnswersThatAnEarlierRunLeft) {
   }
   EXPECT_EQ(out.at(cleared), Json::object());
   EXPECT_EQ(ScreenView(out.at(menu)).shellLabel(), "Mathematics");
+}
+
+// Where the app keeps MarkStore ("mark_Data" at "/") in its private storage.
+std::filesystem::path markStoreFile(const std::filesystem::path& dataDir) {
+  return dataDir / "app" / "stores" / "%2F" / "mark_Data.json";
+}
+
+// The store file an exam leaves when the app is killed during it, written
+// before start-up: every pool question answered right, and finished.
+TEST_F(LeavingTest, AnExamAfterAKilledOneStartsCleanAndScoresAtMostTwenty) {
+  const MathTerm& term = mathTerm2();
+  DeviceContent(dataDir()).place(StorageRoot::First, term);
+  Json killed = Json::object();
+  for (int n = 1; n <= term.poolSize; ++n) recordAnswer(killed, n, 1);
+  killed["varQEnd"] = 1;
+  std::filesystem::create_directories(markStoreFile(dataDir()).parent_path());
+  std::ofstream(markStoreFile(dataDir())) << killed.dump();
+
+  AppScript s;
+  ExamRoad road(s);
+  road.throughOpening();
+  Checkpoint before = s.store();
+  road.chooseMathematics();
+  road.openTerm(term);
+  road.waitForPage();
+  Checkpoint begun = s.store();
+  Checkpoint answering = s.dump();
+  road.answer(1);
+  s.store();  // the results' lines come after this checkpoint
+  road.finish();
+  Checkpoint results = s.dump();
+  Checkpoint finished = s.store();
+  AppOutput out = run(s, Seed);
+  ASSERT_TRUE(ranToEnd(out, s));
+
+  EXPECT_EQ(out.at(before), killed) << "the app reads the file the killed exam left";
+  EXPECT_EQ(out.at(begun), Json::object()) << "the exam's start cleared it";
+  PageView page = ScreenView(out.at(answering)).page("mc");
+  ASSERT_TRUE(page.loaded());
+  for (int k = 1; k <= page.optionCount(); ++k) EXPECT_EQ(page.optionState(k), 1) << "r_" << k << " answerable";
+  Json expected = answerStore(drawFor(term, Seed)[0], 1);
+  expected["varQEnd"] = 1;
+  EXPECT_EQ(out.at(finished), expected);
+  EXPECT_EQ(ScreenView(out.at(results)).examText("total_ex"), "1");
+  expectResultsMatchStore(ScreenView(out.at(results)), out.linesBefore(results), expected, drawFor(term, Seed),
+                          term.poolSize);
 }
 
 class ExamExitTest : public AppTest, public ::testing::WithParamInterface<Screen> {};

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "exam/replay_clips.h"
+#include "common/replay_clips.h"
 #include "exam/result_clip.h"
 #include "test_support.h"
 

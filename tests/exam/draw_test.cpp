@@ -39,16 +39,16 @@ TEST(Draw, TwentyDistinctIdsOfThePoolForEachPoolSize) {
         f.t.lines.clear();
         exam.gotoAndPlay(1);
       }
-      ASSERT_EQ(exam.ArrTwentyQ.size(), 20u);
-      std::set<std::string> ids(exam.ArrTwentyQ.begin(), exam.ArrTwentyQ.end());
+      ASSERT_EQ(exam.drawn().size(), 20u);
+      std::set<std::string> ids(exam.drawn().begin(), exam.drawn().end());
       EXPECT_EQ(ids.size(), 20u);
       for (const auto& id : ids) EXPECT_NE(parseQuestionId(id, f.term.poolSize), 0) << id;
       ASSERT_FALSE(f.t.lines.empty());
-      EXPECT_EQ(f.t.lines.front(), joinWithCommas(exam.ArrTwentyQ));
-      EXPECT_EQ(exam.i, 20);
-      EXPECT_EQ(exam.arrAllQ.size(), static_cast<std::size_t>(f.term.poolSize));
+      EXPECT_EQ(f.t.lines.front(), joinWithCommas(exam.drawn()));
+      EXPECT_EQ(exam.drawCopies(), 20);
+      EXPECT_EQ(exam.reorderedPool().size(), static_cast<std::size_t>(f.term.poolSize));
       everDrawn.insert(ids.begin(), ids.end());
-      firstSlots.insert(exam.ArrTwentyQ.front());
+      firstSlots.insert(exam.drawn().front());
     }
     EXPECT_EQ(everDrawn.size(), static_cast<std::size_t>(f.term.poolSize));
     EXPECT_GT(firstSlots.size(), 5u);
@@ -59,27 +59,27 @@ TEST(Draw, TheDrawLineListsTheSlotsInOrder) {
   testing::ExamFixture f(1, false);
   auto& exam = f.open();
   std::string expected;
-  for (std::size_t k = 0; k < exam.ArrTwentyQ.size(); ++k) expected += (k ? "," : "") + exam.ArrTwentyQ[k];
+  for (std::size_t k = 0; k < exam.drawn().size(); ++k) expected += (k ? "," : "") + exam.drawn()[k];
   ASSERT_EQ(f.t.lines.size(), 1u);
   EXPECT_EQ(f.t.lines[0], expected);
   EXPECT_EQ(std::count(expected.begin(), expected.end(), ','), 19);
 }
 
-TEST(Draw, StartResetsTheFieldsButNotTheStore) {
+TEST(Draw, StartResetsTheFieldsAndTheStore) {
   testing::ExamFixture f(0, false);
   f.store()->set("varQ5", std::int64_t{2});
   auto& exam = f.open();
   EXPECT_EQ(exam.currentFrame(), 1);
   EXPECT_FALSE(exam.isPlaying());
-  EXPECT_EQ(exam.currentq, 0);
-  EXPECT_EQ(exam.cont, 0);
-  EXPECT_EQ(exam.dispMins, 0);
-  EXPECT_EQ(exam.dispSecs, 0);
-  EXPECT_TRUE(exam.loadme.empty());
-  ASSERT_EQ(exam.MarkQ.size(), 35u);
-  for (int v : exam.MarkQ) EXPECT_EQ(v, 0);
-  EXPECT_EQ(exam.so, f.store());
-  EXPECT_EQ(f.store()->getInt("varQ5"), 2) << "an exam's start never clears the store";
+  EXPECT_EQ(exam.shownIndex(), 0);
+  EXPECT_FALSE(exam.finished());
+  EXPECT_EQ(exam.countdownMinutes(), 0);
+  EXPECT_EQ(exam.countdownSeconds(), 0);
+  EXPECT_TRUE(exam.reviewId().empty());
+  ASSERT_EQ(exam.marks().size(), 35u);
+  for (int v : exam.marks()) EXPECT_EQ(v, 0);
+  EXPECT_EQ(exam.store(), f.store());
+  EXPECT_TRUE(f.store()->data().empty()) << "an exam starts from an empty store";
 }
 
 }  // namespace

@@ -61,7 +61,7 @@ TEST(ExamControls, SixModulesOneDefinitionOverThePoolSize) {
     ASSERT_NE(exam, nullptr);
     EXPECT_EQ(&exam->term(), &term);
     EXPECT_EQ(exam->totalFrames(), 4);
-    EXPECT_EQ(exam->MarkQ.size(), static_cast<std::size_t>(term.poolSize) + 1);
+    EXPECT_EQ(exam->marks().size(), static_cast<std::size_t>(term.poolSize) + 1);
     ResultClip rc(term.poolSize);
     EXPECT_EQ(rc.totalFrames(), term.poolSize + 1);
   }

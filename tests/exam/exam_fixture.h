@@ -52,8 +52,8 @@ class ExamFixture {
     auto l = loader.lock();
     return l ? std::dynamic_pointer_cast<StubQuestion>(l->content()) : nullptr;
   }
-  std::shared_ptr<StubQuestion> page() const { return pageIn(exam->myLoader); }
-  std::shared_ptr<StubQuestion> reviewPage() const { return pageIn(exam->myLoader2); }
+  std::shared_ptr<StubQuestion> page() const { return pageIn(exam->answerLoader()); }
+  std::shared_ptr<StubQuestion> reviewPage() const { return pageIn(exam->reviewLoader()); }
   // Touches option k on the page shown (the page has to have loaded).
   void answer(int option) {
     auto p = page();
@@ -65,7 +65,7 @@ class ExamFixture {
     t->tick();
   }
   int slotQuestion(int slot) const {
-    return parseQuestionId(exam->ArrTwentyQ[static_cast<std::size_t>(slot - 1)], term.poolSize);
+    return parseQuestionId(exam->drawn()[static_cast<std::size_t>(slot - 1)], term.poolSize);
   }
   std::shared_ptr<ExamTimer> timer() const { return exam->control<ExamTimer>("TimeExam"); }
   std::shared_ptr<SharedStore> store() const { return openMarkStore(); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "download/content_downloader.h"
@@ -21,16 +22,16 @@ TEST_F(Leaving, RepeatClearsTheStoreAndDrawsAnew) {
   t->tick();
   answer(1);
   touch("btn_ex");
-  auto before = exam->ArrTwentyQ;
+  auto before = exam->drawn();
   touch("rep");
   EXPECT_TRUE(store()->data().empty());
   EXPECT_EQ(exam->currentFrame(), 1);
-  EXPECT_EQ(exam->cont, 0);
-  EXPECT_NE(exam->ArrTwentyQ, before);
+  EXPECT_FALSE(exam->finished());
+  EXPECT_NE(exam->drawn(), before);
   ASSERT_NE(exam->downloader(), nullptr) << "a new downloader stands on the start screen";
   t->tick();
   EXPECT_EQ(exam->currentFrame(), 2);
-  EXPECT_EQ(exam->currentq, 0);
+  EXPECT_EQ(exam->shownIndex(), 0);
   t->tick();
   ASSERT_NE(page(), nullptr);
   EXPECT_EQ(page()->question, slotQuestion(1));
@@ -119,6 +120,34 @@ TEST_F(Leaving, ExitClearsTheStoreSoThatTheNextStartFindsItEmpty) {
   EXPECT_TRUE(t->lifecycle().exitRequested());
   auto file = store()->file();
   EXPECT_FALSE(std::filesystem::exists(file)) << "the cleared store leaves no file behind";
+}
+
+// An exam the app never saw end (closed or killed) left its answers flushed in
+// the store file: every question of the pool answered right, and finished.
+TEST(LeftWithoutEnding, TheNextExamStartsCleanAndScoresOnlyItsOwnAnswers) {
+  testing::ExamFixture f(2);  // a pool of 60: the stale answers alone would score 60
+  {
+    StoreRegistry killedRun(f.t.dataDir() / "app", [](const std::string&) {});
+    auto stale = killedRun.open(MarkStoreName, MarkStorePath);
+    for (int n = 1; n <= f.term.poolSize; ++n) {
+      stale->set(choiceKey(n), std::int64_t{1});
+      stale->set(correctKey(n), std::int64_t{1});
+    }
+    stale->set(ExamEndKey, std::int64_t{1});
+    ASSERT_TRUE(stale->flush());
+  }
+  f.begin();
+  EXPECT_TRUE(f.store()->data().empty()) << "the exam's start cleared the store";
+  EXPECT_FALSE(std::filesystem::exists(f.store()->file()));
+  f.t->tick();
+  ASSERT_NE(f.page(), nullptr);
+  EXPECT_FALSE(f.page()->reviewMode) << "a stale answer opens no question in review while answering";
+  f.answer(1);
+  EXPECT_TRUE(std::filesystem::exists(f.store()->file())) << "each answer is still flushed as it is touched";
+  f.touch("btn_ex");
+  ASSERT_EQ(f.exam->currentFrame(), 3);
+  EXPECT_EQ(f.text("total_ex"), "1");
+  EXPECT_EQ(f.store()->data().size(), 3u) << "one answer and varQEnd";
 }
 
 TEST(LeavingWithoutContent, TheExamWaitsOnTheStartScreenWhereBackWorks) {

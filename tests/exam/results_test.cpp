@@ -12,7 +12,7 @@ class Results : public ::testing::Test, public testing::ExamFixture {
  protected:
   // Pool questions that this exam did not draw.
   std::vector<int> undrawn() const {
-    std::set<std::string> drawn(exam->ArrTwentyQ.begin(), exam->ArrTwentyQ.end());
+    std::set<std::string> drawn(exam->drawn().begin(), exam->drawn().end());
     std::vector<int> out;
     for (int n = 1; n <= term.poolSize; ++n)
       if (!drawn.count(questionId(n))) out.push_back(n);
@@ -53,7 +53,7 @@ TEST_F(Results, ScoreGradeAndMarksFromTheStore) {
     EXPECT_EQ(text("total_ex"), c.score);
     EXPECT_EQ(clip("deg")->currentFrame(), c.grade);
     for (int row = 1; row <= 20; ++row) {
-      EXPECT_EQ(text("t" + std::to_string(row - 1)), exam->ArrTwentyQ[static_cast<std::size_t>(row - 1)]);
+      EXPECT_EQ(text("t" + std::to_string(row - 1)), exam->drawn()[static_cast<std::size_t>(row - 1)]);
       EXPECT_EQ(mark(row), row <= c.drawnRight ? 1 : 2) << "row " << row;
     }
   }
@@ -72,8 +72,8 @@ TEST_F(Results, TheLastAnswerOfAQuestionCounts) {
   EXPECT_EQ(text("total_ex"), "1");
   EXPECT_EQ(mark(1), 1);
   EXPECT_EQ(mark(2), 2);
-  EXPECT_EQ(exam->MarkQ[static_cast<std::size_t>(slotQuestion(1))], 1);
-  EXPECT_EQ(exam->MarkQ[static_cast<std::size_t>(slotQuestion(2))], 0);
+  EXPECT_EQ(exam->marks()[static_cast<std::size_t>(slotQuestion(1))], 1);
+  EXPECT_EQ(exam->marks()[static_cast<std::size_t>(slotQuestion(2))], 0);
 }
 
 TEST_F(Results, TheMarkQLinesReportPoolQuestionsOneToTwenty) {

@@ -32,9 +32,9 @@ TEST_F(Review, ARowWritesItsLoadLineAndShowsItsQuestion) {
   t.lines.clear();
   touch("go20");
   EXPECT_EQ(exam->currentFrame(), 4);
-  EXPECT_EQ(exam->loadme, exam->ArrTwentyQ[19]);
-  EXPECT_EQ(t.lines, (Lines{"load" + exam->ArrTwentyQ[19], ModuleRequest::DebugText}));
-  EXPECT_EQ(exam->url2.path, term.questionModulePath(slotQuestion(20)));
+  EXPECT_EQ(exam->reviewId(), exam->drawn()[19]);
+  EXPECT_EQ(t.lines, (Lines{"load" + exam->drawn()[19], ModuleRequest::DebugText}));
+  EXPECT_EQ(exam->reviewRequest().path, term.questionModulePath(slotQuestion(20)));
   t->tick();
   ASSERT_NE(reviewPage(), nullptr);
   EXPECT_EQ(reviewPage()->question, slotQuestion(20));
@@ -104,10 +104,10 @@ TEST_F(Review, AfterManyVisitsEachTouchRunsItsHandlerOnce) {
 }
 
 TEST_F(Review, AMissingQuestionModuleLeavesTheAreaEmptyAndTheButtonsWork) {
-  exam->loadme = "Q999";
-  exam->gotoAndStop(4);
+  exam->control<TextField>("t0")->text = "Q999";  // a row naming no module of the pool
+  touch("go1");
   t->runFrames(3);
-  auto loader = exam->myLoader2.lock();
+  auto loader = exam->reviewLoader().lock();
   ASSERT_NE(loader, nullptr);
   EXPECT_EQ(loader->content(), nullptr);
   touch("backQ");

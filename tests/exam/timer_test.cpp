@@ -49,8 +49,8 @@ TEST_F(Countdown, TheDisplayFollowsTheTickTableAndTimesOutAtTick1770) {
   }
   seconds(10);
   EXPECT_EQ(display(*timer), "00:00") << "tick 1,770 is the last";
-  EXPECT_EQ(exam->dispMins, 0);
-  EXPECT_EQ(exam->dispSecs, 1);
+  EXPECT_EQ(exam->countdownMinutes(), 0);
+  EXPECT_EQ(exam->countdownSeconds(), 1);
 }
 
 TEST_F(Countdown, TheTimeOutFinishesTheExamAsTheFinishButtonDoes) {
@@ -64,9 +64,9 @@ TEST_F(Countdown, TheTimeOutFinishesTheExamAsTheFinishButtonDoes) {
   seconds(1);
   ASSERT_EQ(exam->currentFrame(), 3);
   EXPECT_EQ(store()->getInt(ExamEndKey), 1);
-  EXPECT_EQ(exam->cont, 1);
+  EXPECT_TRUE(exam->finished());
   ASSERT_EQ(t.lines.size(), 21u) << "the row marks were drawn, so cont was 1 before the results ran";
-  EXPECT_EQ(t.lines[20], exam->ArrTwentyQ[0]);
+  EXPECT_EQ(t.lines[20], exam->drawn()[0]);
   EXPECT_EQ(clip("Q_1")->currentFrame(), 2);
   touch("go1");
   t->tick();
@@ -153,8 +153,8 @@ TEST_F(Countdown, ARepeatedAttemptStartsAgainFrom3000WithAFullBar) {
   ASSERT_EQ(exam->currentFrame(), 2);
   auto timer = this->timer();
   EXPECT_EQ(display(*timer), "30:00");
-  EXPECT_EQ(exam->dispMins, 30);
-  EXPECT_EQ(exam->dispSecs, 60);
+  EXPECT_EQ(exam->countdownMinutes(), 30);
+  EXPECT_EQ(exam->countdownSeconds(), 60);
   EXPECT_DOUBLE_EQ(timer->bar_mc()->scaleX, 1.0);
   seconds(1);
   EXPECT_EQ(display(*timer), "29:59");

@@ -1,10 +1,8 @@
 #pragma once
 // Replay clips: small clips that, on reaching one frame, play an ancestor
 // clip again from its frame 1. The ancestor is counted through parents; where
-// no clip with frames stands at that level, nothing is replayed.
-//
-// The two replay clips are defined here in full, so that the downloader's
-// progress clip can hold a ReplayGrandparent without linking the exam.
+// no clip with frames stands at that level, nothing is replayed. Both the
+// exam and the downloader carry them, so they live below both.
 //
 // Where they stand in an exam module:
 // - ReplayGrandparent on the last frame of the downloader's progress clip
@@ -19,46 +17,21 @@
 namespace lumora {
 
 // Plays the clip `levels` parents up from `from` again from frame 1; false when none is there.
-inline bool replayAncestor(DisplayObject& from, int levels) {
-  DisplayObject* o = &from;
-  for (int l = 0; l < levels && o; ++l) o = o->parent();
-  auto* clip = dynamic_cast<Clip*>(o);
-  if (!clip) return false;
-  clip->gotoAndPlay(1);
-  return true;
-}
+bool replayAncestor(DisplayObject& from, int levels);
 
 // On frame 25 the clip three levels up plays from frame 1. It does not stop,
 // so it asks again on every pass while it is shown.
 class ReplayGreatGrandparent : public Clip {
  public:
   static constexpr int ReplayFrame = 25;
-  ReplayGreatGrandparent() : Clip(ReplayFrame) {
-    timeline().script(ReplayFrame, [this] { replayAncestor(*this, 3); });
-  }
+  ReplayGreatGrandparent();
 };
 
 // On frame 61 it stops, then the clip two levels up plays from frame 1.
 class ReplayGrandparent : public Clip {
  public:
   static constexpr int ReplayFrame = 61;
-  ReplayGrandparent() : Clip(ReplayFrame) {
-    timeline().script(ReplayFrame, [this] {
-      stop();
-      replayAncestor(*this, 2);
-    });
-  }
-};
-
-// A small glint that twinkles beside the results star: one pass of
-// ReplayGreatGrandparent long, and started over by the replay clip it holds
-// two clips deep. Its frames only change its own look.
-class StarTwinkle : public Clip {
- public:
-  static constexpr int Frames = ReplayGreatGrandparent::ReplayFrame;
-  StarTwinkle();
-  // The drawn glint whose size and opacity the frames set.
-  DisplayObject* glint() const;
+  ReplayGrandparent();
 };
 
 }  // namespace lumora

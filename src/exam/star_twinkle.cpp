@@ -1,4 +1,4 @@
-#include "exam/replay_clips.h"
+#include "exam/star_twinkle.h"
 
 #include <cmath>
 #include <string>
