@@ -66,7 +66,7 @@ class HttpClient : public IoPoller {
   void cancel(int id);
   // True from start() until `done` has run or the transfer was cancelled.
   bool active(int id) const { return deliveries_.count(id) != 0; }
-  // Transfers whose network I/O is still under way.
+  // Transfers whose network I/O is still under way, those queued for a connection included.
   std::size_t running() const { return transfers_.size(); }
   // Connections opened so far by transfers that have ended or been cancelled.
   std::uint64_t connectionsOpened() const { return connectionsOpened_; }
