@@ -1,26 +1,18 @@
 #include "bench_servers.h"
 
 #include <httplib.h>
-#include <sys/socket.h>
 
 #include <chrono>
 #include <stdexcept>
 
 #include "bench_content.h"
+#include "content_tree.h"
 #include "lumora-serve/content_server.h"
+#include "lumora-serve/test_certificate.h"
+#include "nginx_server.h"
 #include "test_support.h"
 
 namespace lumora::bench {
-namespace {
-
-// httplib listens with a backlog of 5; a pool's list connects at once, so the
-// bound socket listens again with a wider queue.
-class WideBacklogServer : public httplib::Server {
- public:
-  bool widenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
-};
-
-}  // namespace
 
 const ServedPack& samplePackServer() {
   static testing::TempDir dir;
@@ -39,9 +31,32 @@ const ServedPack& samplePackServer() {
   return pack;
 }
 
-HalfBodyServer::HalfBodyServer() : server_(std::make_unique<WideBacklogServer>()) {
-  // One thread per held connection: a whole pool's list is in flight at once.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(128); };
+const ServedPack* nginxPackServer(bool http2) {
+  struct Nginx {
+    testing::TempDir dir;
+    std::unique_ptr<serve_test::NginxServer> server;
+    ServedPack pack;
+  };
+  static std::unique_ptr<Nginx> running[2];
+  if (!serve_test::NginxServer::available()) return nullptr;
+  auto& n = running[http2 ? 1 : 0];
+  if (!n) {
+    const ServedPack& probe = samplePackServer();
+    auto made = std::make_unique<Nginx>();
+    auto certs = serve::makeTestCertificates();
+    auto tls = made->dir.path() / "tls";
+    serve_test::writeText(tls / "ca.pem", certs.ca.certificatePem);
+    serve_test::writeText(tls / "server.pem", certs.server.certificatePem);
+    serve_test::writeText(tls / "server.key", certs.server.privateKeyPem);
+    made->server = std::make_unique<serve_test::NginxServer>(made->dir.path() / "nginx", shareDir() / "server",
+                                                             tls / "server.pem", tls / "server.key", http2);
+    made->pack = ServedPack{made->server->baseUrl(), probe.probe, tls / "ca.pem"};
+    n = std::move(made);
+  }
+  return &n->pack;
+}
+
+HalfBodyServer::HalfBodyServer() : server_(std::make_unique<httplib::Server>()) {
   server_->Get("/probe", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
   server_->Get(".*", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(BodyBytes, "application/octet-stream",
@@ -54,8 +69,7 @@ HalfBodyServer::HalfBodyServer() : server_(std::make_unique<WideBacklogServer>()
                              });
   });
   port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0 || !static_cast<WideBacklogServer&>(*server_).widenBacklog())
-    throw std::runtime_error("the half-body server cannot listen");
+  if (port_ <= 0) throw std::runtime_error("the half-body server cannot listen");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
 }
 

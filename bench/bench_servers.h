@@ -1,6 +1,7 @@
 #pragma once
-// Servers for the benchmarks, in this process: the sample pack served by
-// lumora-serve's own server, and a server whose answers never finish.
+// Servers for the benchmarks: the sample pack served by lumora-serve's own
+// server in this process and by Debian's nginx beside it, and a server whose
+// answers never finish.
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -21,10 +22,16 @@ struct ServedPack {
 };
 // The build's sample pack over HTTPS, started on first use and kept for the run.
 const ServedPack& samplePackServer();
+// The same pack served by nginx on loopback, over HTTP/2 or HTTP/1.1 only,
+// started on first use and kept for the run; null when nginx is not installed.
+// The probe stays lumora-serve's.
+const ServedPack* nginxPackServer(bool http2);
 
 // Plain HTTP on loopback: /probe answers "ok"; every other GET announces a
 // body of BodyBytes and sends half of it, then holds the connection open until
-// the server goes. Transfers to it stay in flight showing "50%".
+// the server goes. Transfers to it stay in flight showing "50%"; the client's
+// others to it wait for a connection. httplib's default pool has a thread for
+// each connection the client keeps to one host.
 class HalfBodyServer {
  public:
   static constexpr std::size_t BodyBytes = 2000;

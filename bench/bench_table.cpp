@@ -111,7 +111,7 @@ class Table {
 
 void frameRows(const Results& r, Table& t) {
   const char* scenes[] = {"answer screen (page and loaders)", "results screen",
-                          "start screen, 78 downloads in flight"};
+                          "start screen, 78 downloads asked for (6 under way)"};
   for (int s = 0; s < 3; ++s) {
     std::string what = std::string("frame: ") + scenes[s];
     auto tick = r.micros("BM_Tick/scene:" + std::to_string(s));
@@ -135,6 +135,41 @@ void peerRow(const Results& r, Table& t, const std::string& what, const std::str
   std::string shown = fixed(ratio, 2) + "×";
   if (!limit) return t.add({what, duration(*a), peerName + " " + duration(*b), shown, "—", "info"});
   t.judged(what, duration(*a), peerName + " " + duration(*b), shown, "≤ " + fixed(*limit, 1) + "×", ratio <= *limit);
+}
+
+std::string connections(double n) { return fixed(n, 0) + (n == 1 ? " TLS connection" : " TLS connections"); }
+
+// A download run beside curl fetching the same addresses, with the TLS
+// connections each opened; the time ratio is judged, and the app's
+// connections too when a most is given.
+void connectionPeerRow(const Results& r, Table& t, const std::string& what, const std::string& run,
+                       const std::string& peer, double limit, std::optional<double> mostConnections) {
+  auto a = r.micros(run), b = r.micros(peer);
+  auto ca = r.counter(run, "connections"), cb = r.counter(peer, "connections");
+  if (!a || !b || !ca || !cb) return t.missing(what, r.whyMissing(a ? peer : run));
+  double ratio = *a / *b;
+  std::string target = "≤ " + fixed(limit, 1) + "×";
+  bool ok = ratio <= limit;
+  if (mostConnections) {
+    target += ", ≤ " + connections(*mostConnections);
+    ok = ok && *ca <= *mostConnections;
+  }
+  t.judged(what, duration(*a) + ", " + connections(*ca), "curl " + duration(*b) + ", " + connections(*cb),
+           fixed(ratio, 2) + "×", target, ok);
+}
+
+// 30 apps starting the whole list together: every app must end with every
+// file, over at most the given connections each.
+void classRow(const Results& r, Table& t, const std::string& what, const std::string& run, double mostConnections) {
+  auto wall = r.micros(run);
+  auto apps = r.counter(run, "apps"), complete = r.counter(run, "apps_complete");
+  auto most = r.counter(run, "connections_per_app_max"), all = r.counter(run, "connections_all");
+  if (!wall || !apps || !complete || !most || !all) return t.missing(what, r.whyMissing(run));
+  t.judged(what, duration(*wall),
+           fixed(*complete, 0) + "/" + fixed(*apps, 0) + " apps with every file; at most " + connections(*most) +
+               " per app, " + fixed(*all, 0) + " in all",
+           "—", "every app every file, ≤ " + connections(mostConnections) + " per app",
+           *complete == *apps && *most <= mostConnections);
 }
 
 void memoryRows(const Results& r, Table& t) {
@@ -195,7 +230,12 @@ int main(int argc, char** argv) {
   Table t;
   frameRows(r, t);
   peerRow(r, t, "start-up check, 78 files", "BM_StartupCheck", "BM_Sha256sumPeer", "sha256sum", 1.5);
-  peerRow(r, t, "download run, 78 files", "BM_DownloadRun/files:78", "BM_CurlPeer/files:78", "curl", 1.3);
+  connectionPeerRow(r, t, "download run, 78 files, lumora-serve (HTTP/1.1)", "BM_DownloadRun/files:78",
+                    "BM_CurlPeer/files:78", 1.3, std::nullopt);
+  connectionPeerRow(r, t, "download run, 78 files, nginx (HTTP/2)", "BM_DownloadRunNginxHttp2/files:78",
+                    "BM_CurlPeerNginxHttp2/files:78", 1.3, 1);
+  classRow(r, t, "class: 30 apps at once, 78 files each, nginx (HTTP/2)", "BM_ClassRun/http2:1", 1);
+  classRow(r, t, "class: 30 apps at once, 78 files each, nginx (HTTP/1.1)", "BM_ClassRun/http2:0", 6);
   peerRow(r, t, "HTTP client alone, 78 requests", "BM_UrlLoaders/files:78", "BM_CurlPeer/files:78", "curl", std::nullopt);
   memoryRows(r, t);
   growthRows(r, t);

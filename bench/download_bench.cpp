@@ -1,18 +1,24 @@
-// The download run of the largest pool from lumora-serve in this process,
-// against curl fetching the same addresses at once, in the same run: wall
-// time from the touch on start until every missing file is written, at 10, 40
-// and 78 missing files; the HTTP client alone (the run's requests without the
-// run); and the run's peak memory, measured in a child process.
+// The download run of the largest pool from lumora-serve in this process and
+// from nginx over HTTP/2, each against curl fetching the same addresses at
+// once, in the same run: wall time from the touch on start until every missing
+// file is written (at 10, 40 and 78 missing files from lumora-serve), and the
+// TLS connections each side opened; the HTTP client alone (the run's requests
+// without the run); the run's peak memory, measured in a child process; and a
+// class of 30 apps, each in its own process, starting the whole list together
+// against nginx with and without HTTP/2.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 
 #include "bench_content.h"
 #include "bench_servers.h"
 #include "common/content_files.h"
 #include "download/content_downloader.h"
+#include "platform/net/http_client.h"
 #include "platform/net/net_settings.h"
 #include "platform/net/url_loader.h"
 #include "process_tools.h"
@@ -39,8 +45,7 @@ std::uint64_t bodyBytes(const std::vector<ContentFile>& files) {
   return total;
 }
 
-RuntimeConfig serverConfig(const std::filesystem::path& dir) {
-  const auto& pack = samplePackServer();
+RuntimeConfig serverConfig(const std::filesystem::path& dir, const ServedPack& pack) {
   RuntimeConfig c = benchConfig(dir);
   c.settings[settings::ContentServerBase] = pack.base;
   c.settings[settings::ProbeAddress] = pack.probe;
@@ -52,10 +57,10 @@ RuntimeConfig serverConfig(const std::filesystem::path& dir) {
 // on the device but the first `missing` ones.
 class StartScreen {
  public:
-  explicit StartScreen(int missing) : missing_(missingFiles(missing)) {
+  explicit StartScreen(int missing, const ServedPack& pack = samplePackServer()) : missing_(missingFiles(missing)) {
     auto present = installPool(dir_.path(), pool());
     for (std::size_t i = 0; i < missing_.size(); ++i) std::filesystem::remove(present[i]);
-    rt_ = std::make_unique<Runtime>(serverConfig(dir_.path()));
+    rt_ = std::make_unique<Runtime>(serverConfig(dir_.path(), pack));
     rt_->setDiagSink([this](const std::string&) { ++diags_; });
     host_ = std::make_shared<Clip>();
     host_->setOwnScope(std::make_shared<Scope>());
@@ -83,6 +88,12 @@ class StartScreen {
     return diags_ == 0;
   }
 
+  // Connections to the content server: all the client opened but the probe's
+  // one (plain HTTP to its own port, never shared with the content).
+  double contentConnections() {
+    return static_cast<double>(rt_->extension<HttpClient>().connectionsOpened()) - 1;
+  }
+
  private:
   std::vector<ContentFile> missing_;
   testing::TempDir dir_;
@@ -92,50 +103,69 @@ class StartScreen {
   int diags_ = 0;
 };
 
-void BM_DownloadRun(benchmark::State& state) {
+void downloadRun(benchmark::State& state, const ServedPack* pack) {
+  if (!pack) return failRun(state, "nginx is not installed (Debian package nginx-light)");
   const int missing = static_cast<int>(state.range(0));
-  samplePackServer();
   RunFailure failure;
+  double connections = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto screen = std::make_unique<StartScreen>(missing);
+    auto screen = std::make_unique<StartScreen>(missing, *pack);
     bool ready = screen->ready();
     if (!ready) failure("the start screen is not armed");
     state.ResumeTiming();
     if (ready) screen->run();
     state.PauseTiming();
     if (ready && !screen->everyFileWritten()) failure("not every file was written");
+    connections = std::max(connections, screen->contentConnections());
     screen.reset();
     state.ResumeTiming();
   }
   failure.report(state);
   state.counters["files"] = missing;
+  state.counters["connections"] = connections;
 }
 
-// The peer: one curl fetching the same addresses at once, writing the bodies to files.
-void BM_CurlPeer(benchmark::State& state) {
+void BM_DownloadRun(benchmark::State& state) { downloadRun(state, &samplePackServer()); }
+void BM_DownloadRunNginxHttp2(benchmark::State& state) { downloadRun(state, nginxPackServer(true)); }
+
+// The peer: one curl fetching the same addresses at once, writing the bodies
+// to files; each transfer writes how many connections it opened.
+void curlPeer(benchmark::State& state, const ServedPack* pack) {
+  if (!pack) return failRun(state, "nginx is not installed (Debian package nginx-light)");
   const int missing = static_cast<int>(state.range(0));
-  const auto& pack = samplePackServer();
   testing::TempDir dir;
   // --no-progress-meter: in parallel mode curl 7.88 shows its meter despite --silent.
-  std::vector<std::string> argv = {"curl", "--parallel", "--parallel-max", "78", "--cacert", pack.caFile.string(),
+  std::vector<std::string> argv = {"curl", "--parallel", "--parallel-max", "78", "--cacert", pack->caFile.string(),
                                    "--no-progress-meter", "--fail", "--remote-name-all", "--output-dir",
-                                   (dir.path() / "out").string(), "--create-dirs"};
-  for (const auto& f : missingFiles(missing)) argv.push_back(contentAddress(pack.base, pool(), f));
+                                   (dir.path() / "out").string(), "--create-dirs", "--write-out",
+                                   "%{num_connects}\\n"};
+  for (const auto& f : missingFiles(missing)) argv.push_back(contentAddress(pack->base, pool(), f));
   RunFailure failure;
+  double connections = 0;
   for (auto _ : state) {
-    if (runProgram(argv) != 0) failure("curl failed");
+    std::string output;
+    if (runProgram(argv, output) != 0) failure("curl failed");
     state.PauseTiming();
+    std::istringstream lines(output);
+    double opened = 0, n = 0;
+    while (lines >> n) opened += n;
+    connections = std::max(connections, opened);
     std::filesystem::remove_all(dir.path() / "out");
     state.ResumeTiming();
   }
   failure.report(state);
   state.counters["files"] = missing;
+  state.counters["connections"] = connections;
 }
+
+void BM_CurlPeer(benchmark::State& state) { curlPeer(state, &samplePackServer()); }
+void BM_CurlPeerNginxHttp2(benchmark::State& state) { curlPeer(state, nginxPackServer(true)); }
 
 // The HTTP client alone: the run's requests, all started at once from one scope.
 struct Requests {
-  Requests(const std::filesystem::path& dir, std::size_t n) : rt(std::make_unique<Runtime>(serverConfig(dir))) {
+  Requests(const std::filesystem::path& dir, std::size_t n)
+      : rt(std::make_unique<Runtime>(serverConfig(dir, samplePackServer()))) {
     for (std::size_t i = 0; i < n; ++i) {
       loaders.push_back(std::make_unique<UrlLoader>(scope));
       loaders.back()->addEventListener(events::Complete, {this, "done"}, [this](Event&) { ++completed; });
@@ -175,6 +205,64 @@ void fileArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_DownloadRun)->Apply(fileArgs);
 BENCHMARK(BM_CurlPeer)->Apply(fileArgs);
 BENCHMARK(BM_UrlLoaders)->Apply(fileArgs);
+
+void wholeListArgs(benchmark::internal::Benchmark* b) {
+  b->ArgName("files")->Arg(78);
+  b->Iterations(4)->Repetitions(Repeats)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK(BM_DownloadRunNginxHttp2)->Apply(wholeListArgs);
+BENCHMARK(BM_CurlPeerNginxHttp2)->Apply(wholeListArgs);
+
+// A class: 30 apps on empty devices, each in its own process, touch start
+// together against nginx. The time is from the touch until the last app has
+// written its last file; every app must end with the whole list.
+constexpr int ClassSize = 30;
+
+void BM_ClassRun(benchmark::State& state) {
+  const bool http2 = state.range(0) != 0;
+  const ServedPack* pack = nginxPackServer(http2);
+  if (!pack) return failRun(state, "nginx is not installed (Debian package nginx-light)");
+  const int files = static_cast<int>(contentFileList(pool()).size());
+  RunFailure failure;
+  double complete = ClassSize, mostConnections = 0, allConnections = 0;
+  for (auto _ : state) {
+    auto run = inChildProcessesAtOnce(ClassSize, [&]() -> TimedWork {
+      auto screen = std::make_shared<StartScreen>(files, *pack);
+      if (!screen->ready()) throw std::runtime_error("the start screen is not armed");
+      return [screen] {
+        screen->run();
+        return std::vector<double>{screen->everyFileWritten() ? 1.0 : 0.0, screen->contentConnections()};
+      };
+    });
+    state.SetIterationTime(run.seconds);
+    double wholeLists = 0, most = 0, all = 0;
+    for (const auto& r : run.results) {
+      if (!r || r->size() != 2) continue;
+      wholeLists += (*r)[0];
+      most = std::max(most, (*r)[1]);
+      all += (*r)[1];
+    }
+    if (wholeLists < ClassSize) failure("not every app wrote every file");
+    complete = std::min(complete, wholeLists);
+    mostConnections = std::max(mostConnections, most);
+    allConnections = std::max(allConnections, all);
+  }
+  failure.report(state);
+  state.counters["apps"] = ClassSize;
+  state.counters["apps_complete"] = complete;
+  state.counters["files"] = files;
+  state.counters["connections_per_app_max"] = mostConnections;
+  state.counters["connections_all"] = allConnections;
+}
+BENCHMARK(BM_ClassRun)
+    ->ArgName("http2")
+    ->Arg(1)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // Peak memory of one run of the whole list, in a child process of its own:
 // how far the resident set rose above where it stood at the touch on start.

@@ -55,20 +55,26 @@ class SceneApp {
   Runtime& rt() { return app_->rt(); }
 
  private:
-  // Touches start, then runs frames until every field shows its file half loaded.
+  // Touches start, then runs frames until the files under way show half
+  // loaded and no more start: the client runs a few per host at once and the
+  // rest wait for a connection, which the held answers never give back.
   bool startDownloads() {
     auto& a = app_->app();
     auto downloader = a.exam()->downloader();
     if (!downloader || !a.touch(*downloader->bt())) return false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::size_t halfLoaded = 0;
+    int steadyTicks = 0;
     while (std::chrono::steady_clock::now() < deadline) {
       rt().tick();
-      bool all = true;
+      std::size_t now = 0;
       for (const auto& slot : downloader->slots()) {
         auto field = downloader->statusFieldOf(slot);
-        all = all && field && field->text == "50%";
+        if (field && field->text == "50%") ++now;
       }
-      if (all) return true;
+      steadyTicks = now > 0 && now == halfLoaded ? steadyTicks + 1 : 0;
+      halfLoaded = now;
+      if (steadyTicks >= 40) return true;  // 200 ms without a change
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;

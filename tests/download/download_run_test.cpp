@@ -104,7 +104,10 @@ TEST_F(ServedDownload, TheLastFileCanReArmBtWhileOtherDownloadsAreUnderWay) {
   ASSERT_TRUE(tickUntil([&] { return d->startArmed(); }));
   EXPECT_GT(d->run().requestsRunning(), 0);
   EXPECT_EQ(fieldText(*d, slotOf(*d, "Q30F")), "100%");
-  EXPECT_EQ(counted(*d), 1);
+  // The late files run a few at a time over the host's connections; Q30F,
+  // asked for last, is counted while the last of them are still under way.
+  EXPECT_GE(counted(*d), 1);
+  EXPECT_LT(counted(*d), 39);
   ASSERT_TRUE(t->settle());
   EXPECT_EQ(counted(*d), 39);
 }

@@ -60,7 +60,14 @@ LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullpt
   if (!server_->is_valid()) throw std::runtime_error("test server could not be made");
   auto& s = *server_;
   s.new_task_queue = [] { return new httplib::ThreadPool(96); };  // every request of a big pass at once
-  s.set_keep_alive_timeout(1);
+  s.set_keep_alive_timeout(5);  // longer than a loaded test machine may leave a connection idle
+  s.set_keep_alive_max_count(100);
+  s.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clientPorts_.insert(req.remote_port);
+    paths_.push_back(req.path);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
 
   s.Get(R"(/body/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
     res.set_content(testBody(number(req)), "application/octet-stream");
@@ -83,6 +90,10 @@ LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullpt
   s.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
     res.status = static_cast<int>(number(req));
     if (res.status != 204 && res.status != 304) res.set_content("status page", "text/plain");  // these carry no body
+  });
+  s.Get(R"(/held/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+    hold();
+    res.set_content(testBody(number(req)), "application/octet-stream");
   });
   s.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(10000, "application/octet-stream", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
@@ -108,12 +119,44 @@ LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullpt
 
 LoopbackHttpServer::~LoopbackHttpServer() {
   stopping_ = true;
+  releaseHeld();
   server_->stop();
   thread_.join();
 }
 
 std::string LoopbackHttpServer::url(const std::string& path) const {
   return std::string(tls_ ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::size_t LoopbackHttpServer::connectionsSeen() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return clientPorts_.size();
+}
+
+std::vector<std::string> LoopbackHttpServer::pathsRequested() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return paths_;
+}
+
+int LoopbackHttpServer::heldNow() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return heldNow_;
+}
+
+void LoopbackHttpServer::releaseHeld() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+  }
+  heldChanged_.notify_all();
+}
+
+void LoopbackHttpServer::hold() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ++heldNow_;
+  // Bounded, so that a test that forgets to release cannot hang the server.
+  heldChanged_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+  --heldNow_;
 }
 
 TruncatingServer::TruncatingServer() {

@@ -3,10 +3,14 @@
 // routes, a raw socket server that cuts its body short, a listener that never
 // answers, and a port with nothing listening.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "test_ca.h"
 
@@ -28,6 +32,8 @@ std::size_t testFileSize(int i);
 //   /status/<code>  that status with a short text body (none for 204 and 304)
 //   /cut            announces 10000 bytes, sends 4000, drops the connection
 //   /slow           announces 1 MiB, sends 1 KiB every 10 ms
+//   /held/<n>       waits until releaseHeld(), then n bytes (testBody(n))
+// Connections are kept alive between requests (up to 100 each).
 class LoopbackHttpServer {
  public:
   // HTTPS with the given certificate and key; plain HTTP when tls is null.
@@ -40,7 +46,23 @@ class LoopbackHttpServer {
   // "<scheme>://127.0.0.1:<port><path>"
   std::string url(const std::string& path) const;
 
+  // Client connections that have sent a request so far (told apart by their port).
+  std::size_t connectionsSeen() const;
+  // Every path requested so far, in the order the requests arrived.
+  std::vector<std::string> pathsRequested() const;
+  // Requests of /held/<n> waiting now; releaseHeld() answers them and every later one.
+  int heldNow() const;
+  void releaseHeld();
+
  private:
+  void hold();
+
+  mutable std::mutex mutex_;
+  std::condition_variable heldChanged_;
+  std::set<int> clientPorts_;
+  std::vector<std::string> paths_;
+  int heldNow_ = 0;
+  bool released_ = false;
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};

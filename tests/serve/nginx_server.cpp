@@ -30,7 +30,7 @@ bool accepts(int port) {
 }
 
 std::string config(const std::filesystem::path& work, const std::filesystem::path& root,
-                   const std::filesystem::path& cert, const std::filesystem::path& key, int port) {
+                   const std::filesystem::path& cert, const std::filesystem::path& key, int port, bool http2) {
   auto w = [&](const char* name) { return (work / name).string(); };
   std::string c;
   // Run by root, the workers would otherwise switch to "nobody", who cannot
@@ -54,7 +54,7 @@ std::string config(const std::filesystem::path& work, const std::filesystem::pat
        "  types { }\n"
        "  default_type application/octet-stream;\n"
        "  server {\n"
-       "    listen 127.0.0.1:" + std::to_string(port) + " ssl;\n"
+       "    listen 127.0.0.1:" + std::to_string(port) + (http2 ? " ssl http2;\n" : " ssl;\n") +
        "    ssl_certificate " + cert.string() + ";\n"
        "    ssl_certificate_key " + key.string() + ";\n"
        "    root " + root.string() + ";\n"
@@ -68,8 +68,8 @@ std::string config(const std::filesystem::path& work, const std::filesystem::pat
 bool NginxServer::available() { return ::access(NginxProgram, X_OK) == 0; }
 
 NginxServer::NginxServer(const std::filesystem::path& workDir, const std::filesystem::path& root,
-                         const std::filesystem::path& certFile, const std::filesystem::path& keyFile)
-    : work_(workDir), root_(root), cert_(certFile), key_(keyFile) {
+                         const std::filesystem::path& certFile, const std::filesystem::path& keyFile, bool http2)
+    : work_(workDir), root_(root), cert_(certFile), key_(keyFile), http2_(http2) {
   std::filesystem::create_directories(work_);
   // The free port may be taken by someone else before nginx binds it.
   for (int attempt = 0; attempt < 5; ++attempt) {
@@ -80,7 +80,7 @@ NginxServer::NginxServer(const std::filesystem::path& workDir, const std::filesy
 }
 
 bool NginxServer::tryStart(int port) {
-  writeText(work_ / "nginx.conf", config(work_, root_, cert_, key_, port));
+  writeText(work_ / "nginx.conf", config(work_, root_, cert_, key_, port, http2_));
   process_ = std::make_unique<Subprocess>(
       NginxProgram,
       std::vector<std::string>{"-p", work_.string() + "/", "-c", (work_ / "nginx.conf").string(), "-e",

@@ -17,10 +17,10 @@ class NginxServer {
   static bool available();
 
   // Serves root over HTTPS on a free 127.0.0.1 port with the given PEM
-  // certificate and key. Returns once it accepts connections; throws with
-  // nginx's error log when it does not start.
+  // certificate and key, offering HTTP/2 when asked. Returns once it accepts
+  // connections; throws with nginx's error log when it does not start.
   NginxServer(const std::filesystem::path& workDir, const std::filesystem::path& root,
-              const std::filesystem::path& certFile, const std::filesystem::path& keyFile);
+              const std::filesystem::path& certFile, const std::filesystem::path& keyFile, bool http2 = false);
   ~NginxServer();
   NginxServer(const NginxServer&) = delete;
   NginxServer& operator=(const NginxServer&) = delete;
@@ -34,6 +34,7 @@ class NginxServer {
   std::filesystem::path work_, root_, cert_, key_;
   std::unique_ptr<Subprocess> process_;
   int port_ = -1;
+  bool http2_ = false;
 };
 
 }  // namespace lumora::serve_test

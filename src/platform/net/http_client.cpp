@@ -18,6 +18,13 @@ constexpr long ConnectTimeoutMs = 10000;
 // A transfer that moves less than one byte a second for this long is dropped,
 // so a stalled server cannot hold a transfer (and settle()) for ever.
 constexpr long StallSeconds = 60;
+// Connections kept to one host (host and port) when it does not multiplex;
+// further transfers queue for one of them, as a browser does.
+constexpr long MaxConnectionsPerHost = 6;
+// Idle connections kept for reuse, over every host. libcurl's own default
+// shrinks with the transfers still added, closing a host's connections as
+// its last transfers end.
+constexpr long KeptConnections = 4 * MaxConnectionsPerHost;
 
 CURLM* asMulti(void* p) { return static_cast<CURLM*>(p); }
 
@@ -89,6 +96,11 @@ HttpClient::HttpClient(Runtime& rt) : rt_(rt) {
   initCurlOnce();
   multi_ = curl_multi_init();
   if (!multi_) throw std::runtime_error("libcurl multi handle could not be made");
+  // A whole list requested at once shares the host's connections instead of
+  // opening one each: HTTP/2 streams on one connection, else a few kept alive.
+  curl_multi_setopt(asMulti(multi_), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
+  curl_multi_setopt(asMulti(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, MaxConnectionsPerHost);
+  curl_multi_setopt(asMulti(multi_), CURLMOPT_MAXCONNECTS, KeptConnections);
   rt_.addPoller(this);
 }
 
@@ -142,6 +154,10 @@ int HttpClient::start(Scope& owner, HttpRequest request, ProgressFn progress, Do
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
   set(CURLOPT_USERAGENT, "Lumora");
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
+  // Wait for the host's first connection to say whether it multiplexes rather
+  // than opening another beside it.
+  set(CURLOPT_PIPEWAIT, 1L);
   std::string caFile = rt_.setting(settings::CaFile);
   if (!caFile.empty()) set(CURLOPT_CAINFO, caFile.c_str());
   if (t->probe) {
@@ -186,6 +202,9 @@ void HttpClient::cancel(int id) {
 void HttpClient::removeTransfer(int id) {
   auto it = transfers_.find(id);
   if (it == transfers_.end()) return;
+  long connects = 0;
+  if (curl_easy_getinfo(it->second->easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0)
+    connectionsOpened_ += static_cast<std::uint64_t>(connects);
   curl_multi_remove_handle(asMulti(multi_), it->second->easy);
   curl_easy_cleanup(it->second->easy);
   transfers_.erase(it);

@@ -9,6 +9,12 @@
 // PEM file of CA certificates to trust, for a local server with its own CA.
 // Only http and https are spoken, and redirects are not followed (a 3xx is a
 // failure like any status outside 2xx). Bodies are capped by "MaxBodyBytes".
+//
+// Transfers to one host share connections: over HTTP/2 they wait for the first
+// connection and run as its streams; otherwise at most 6 connections per host
+// are opened and kept alive, and the other transfers queue for them. A probe
+// queues like any transfer and its time bound counts the wait, so it should
+// not address the host that the content comes from.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -60,8 +66,10 @@ class HttpClient : public IoPoller {
   void cancel(int id);
   // True from start() until `done` has run or the transfer was cancelled.
   bool active(int id) const { return deliveries_.count(id) != 0; }
-  // Transfers whose network I/O is still under way.
+  // Transfers whose network I/O is still under way, those queued for a connection included.
   std::size_t running() const { return transfers_.size(); }
+  // Connections opened so far by transfers that have ended or been cancelled.
+  std::uint64_t connectionsOpened() const { return connectionsOpened_; }
 
   // Lets holders of a raw pointer see when the client is gone.
   std::weak_ptr<int> lifeToken() const { return life_; }
@@ -81,6 +89,7 @@ class HttpClient : public IoPoller {
   Runtime& rt_;
   void* multi_ = nullptr;  // CURLM*
   int nextId_ = 1;
+  std::uint64_t connectionsOpened_ = 0;
   std::map<int, std::unique_ptr<Transfer>> transfers_;
   std::map<int, std::shared_ptr<Delivery>> deliveries_;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
