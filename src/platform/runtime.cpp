@@ -33,14 +33,16 @@ void reportEscape(Runtime& rt, const char* step, const char* what) noexcept {
 }  // namespace
 
 template <class F>
-void Runtime::barrier(const char* step, F&& f) {
+bool Runtime::barrier(const char* step, F&& f) {
   try {
     std::forward<F>(f)();
+    return true;
   } catch (const std::exception& e) {
     reportEscape(*this, step, e.what());
   } catch (...) {
     reportEscape(*this, step, "an exception of unknown type");
   }
+  return false;
 }
 
 Runtime::Runtime(RuntimeConfig config)
@@ -237,8 +239,10 @@ DisplayObject* Runtime::touch(double x, double y) {
 bool Runtime::keyBack() {
   KeyEvent e("back");
   e.target = e.currentTarget = stage_.get();
-  barrier("a back-key listener", [&] { stage_->invokeListeners(e); });
-  // The key's default action, as on the device, leaves the app.
+  bool handled = barrier("a back-key listener", [&] { stage_->invokeListeners(e); });
+  // The key's default action, as on the device, leaves the app; not after a
+  // listener failed, which may have meant to keep it.
+  if (!handled) return true;
   if (!e.defaultPrevented()) lifecycle_.exit();
   return e.defaultPrevented();
 }

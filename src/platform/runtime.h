@@ -76,7 +76,7 @@ class Runtime {
   DisplayObject* touch(double x, double y);
   DisplayObject* hitTest(double x, double y) const;
   // The back key; returns true when some listener cancelled its default
-  // action, which otherwise ends the app.
+  // action (or failed), which otherwise ends the app.
   bool keyBack();
   void activate();
   void deactivate();
@@ -136,8 +136,9 @@ class Runtime {
   void updateClock();
   std::chrono::steady_clock::time_point readClock() const;
   // Runs one step; an exception out of it is reported as thrown by `step`.
+  // Returns whether the step ran to its end.
   template <class F>
-  void barrier(const char* step, F&& f);
+  bool barrier(const char* step, F&& f);
 
   RuntimeConfig config_;
   std::shared_ptr<Stage> stage_;

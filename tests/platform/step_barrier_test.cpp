@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clip.h"
+#include "platform/module_loader.h"
 #include "test_support.h"
 
 namespace lumora {
@@ -94,13 +95,18 @@ const ThrowingCase throwingCases[] = {
      [](testing::TestRuntime& t) { t->stage()->addEventListener(events::Touch, {nullptr, "t"}, [](Event&) { fail(); }); },
      [](testing::TestRuntime& t) { t->touch(1, 1); }},
     {"BackKeyListener",
+     [](testing::TestRuntime& t) { t->stage()->addEventListener(events::KeyDown, {nullptr, "k"}, [](Event&) { fail(); }); },
      [](testing::TestRuntime& t) {
-       t->stage()->addEventListener(events::KeyDown, {nullptr, "k"}, [](Event& e) {
-         e.preventDefault();
-         fail();
-       });
-     },
-     [](testing::TestRuntime& t) { EXPECT_TRUE(t->keyBack()); }},
+       t->keyBack();
+       EXPECT_FALSE(t->lifecycle().exitRequested()) << "a failed listener does not leave the app";
+     }},
+    {"ContentModule",
+     [](testing::TestRuntime& t) {
+       t->modules().setBytesFactory([](const Bytes&, std::string&) -> std::shared_ptr<Clip> { fail(); });
+       auto loader = std::make_shared<Loader>();
+       t->stage()->addChild(loader);
+       loader->loadBytes(Bytes{1, 2, 3});
+     }},
     {"ActivateListener",
      [](testing::TestRuntime& t) { t->stage()->addEventListener(events::Activate, {nullptr, "a"}, [](Event&) { fail(); }); },
      [](testing::TestRuntime& t) { t->activate(); }},
