@@ -4,6 +4,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "platform/clip.h"
 
@@ -22,7 +23,27 @@ DisplayObject* hitIn(DisplayObject& o, double px, double py) {
   auto b = o.ownBounds();
   return b && b->contains(lx, ly) ? &o : nullptr;
 }
+
+void reportEscape(Runtime& rt, const char* step, const char* what) noexcept {
+  try {
+    rt.diag(std::string(step) + " threw: " + what);
+  } catch (...) {  // nothing left to tell it with; the loop goes on regardless
+  }
+}
 }  // namespace
+
+template <class F>
+bool Runtime::barrier(const char* step, F&& f) {
+  try {
+    std::forward<F>(f)();
+    return true;
+  } catch (const std::exception& e) {
+    reportEscape(*this, step, e.what());
+  } catch (...) {
+    reportEscape(*this, step, "an exception of unknown type");
+  }
+  return false;
+}
 
 Runtime::Runtime(RuntimeConfig config)
     : config_(std::move(config)),
@@ -32,6 +53,7 @@ Runtime::Runtime(RuntimeConfig config)
       random_(config_.seed),
       previous_(g_current) {
   if (config_.fps < 1) config_.fps = 24;
+  started_ = readClock();
   stage_->name = "stage";
   g_current = this;
 }
@@ -69,9 +91,13 @@ void Runtime::diag(const std::string& line) {
   else std::cerr << "lumora: " << line << "\n";
 }
 
+std::chrono::steady_clock::time_point Runtime::readClock() const {
+  return config_.readClock ? config_.readClock() : std::chrono::steady_clock::now();
+}
+
 void Runtime::updateClock() {
   if (config_.realClock) {
-    nowUs_ = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started_).count();
+    nowUs_ = std::chrono::duration_cast<std::chrono::microseconds>(readClock() - started_).count();
   } else {
     nowUs_ = static_cast<std::int64_t>(ticks_ * 1000000ull / static_cast<unsigned>(config_.fps));
   }
@@ -81,28 +107,28 @@ void Runtime::tick() {
   ++ticks_;
   updateClock();
   runTimers();
-  advanceClips();
-  dispatchEnterFrame();
+  barrier("a frame script", [this] { advanceClips(); });
+  barrier("an enterFrame listener", [this] { dispatchEnterFrame(); });
   deliverWork();
-  if (render_) render_();
+  if (render_) barrier("the render hook", render_);
 }
 
 void Runtime::runTimers() {
   std::vector<int> ids;
   for (const auto& t : timers_) ids.push_back(t.id);
   for (int id : ids) {
-    for (;;) {
-      auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == id; });
-      if (it == timers_.end()) break;
-      if (it->owner.expired()) {
-        timers_.erase(it);
-        break;
-      }
-      if (it->dueUs > nowUs_) break;
-      it->dueUs += it->periodUs;
-      auto fn = it->fn;  // the timer may be cleared by its own callback
-      fn();
+    auto it = std::find_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.id == id; });
+    if (it == timers_.end()) continue;
+    if (it->owner.expired()) {
+      timers_.erase(it);
+      continue;
     }
+    if (it->dueUs > nowUs_) continue;
+    // Once a tick, as the device's timers: periods missed in a stall are not made up.
+    it->dueUs += it->periodUs;
+    if (it->dueUs <= nowUs_) it->dueUs = nowUs_ + it->periodUs;
+    auto fn = it->fn;  // the timer may be cleared by its own callback
+    barrier("an interval timer", fn);
   }
 }
 
@@ -129,12 +155,16 @@ void Runtime::dispatchEnterFrame() {
 }
 
 void Runtime::deliverWork() {
-  for (auto* p : pollers_) p->poll();
+  for (auto* p : pollers_) barrier("an I/O poller", [p] { p->poll(); });
   while (!work_.empty() && work_.front().postedAt < ticks_) {
     Task t = std::move(work_.front());
     work_.pop_front();
-    if (!t.owner.expired()) t.fn();
+    runWork(t);
   }
+}
+
+void Runtime::runWork(Task& t) {
+  if (!t.owner.expired()) barrier("posted work", t.fn);
 }
 
 bool Runtime::hasPendingWork() const {
@@ -152,12 +182,12 @@ bool Runtime::settle(int maxRealMs) {
         io = true;
         p->wait(work_.empty() ? 20 : 0);
       }
-    for (auto* p : pollers_) p->poll();
+    for (auto* p : pollers_) barrier("an I/O poller", [p] { p->poll(); });
     std::size_t n = work_.size();  // one pass over what is queued now; new work waits its turn
     for (std::size_t i = 0; i < n && !work_.empty(); ++i) {
       Task t = std::move(work_.front());
       work_.pop_front();
-      if (!t.owner.expired()) t.fn();
+      runWork(t);
     }
     if (!io && work_.empty()) break;
   }
@@ -196,19 +226,23 @@ DisplayObject* Runtime::touch(double x, double y) {
   for (DisplayObject* o = target; o; o = o->parent()) path.push_back(o->shared_from_this());
   TouchEvent e(x, y);
   e.target = target;
-  for (auto& node : path) {
-    e.currentTarget = node.get();
-    node->invokeListeners(e);
-    if (e.propagationStopped()) break;
-  }
+  barrier("a touch listener", [&] {
+    for (auto& node : path) {
+      e.currentTarget = node.get();
+      node->invokeListeners(e);
+      if (e.propagationStopped()) break;
+    }
+  });
   return target;
 }
 
 bool Runtime::keyBack() {
   KeyEvent e("back");
   e.target = e.currentTarget = stage_.get();
-  stage_->invokeListeners(e);
-  // The key's default action, as on the device, leaves the app.
+  bool handled = barrier("a back-key listener", [&] { stage_->invokeListeners(e); });
+  // The key's default action, as on the device, leaves the app; not after a
+  // listener failed, which may have meant to keep it.
+  if (!handled) return true;
   if (!e.defaultPrevented()) lifecycle_.exit();
   return e.defaultPrevented();
 }
@@ -216,13 +250,13 @@ bool Runtime::keyBack() {
 void Runtime::activate() {
   Event e(events::Activate);
   e.target = e.currentTarget = stage_.get();
-  stage_->invokeListeners(e);
+  barrier("an activate listener", [&] { stage_->invokeListeners(e); });
 }
 
 void Runtime::deactivate() {
   Event e(events::Deactivate);
   e.target = e.currentTarget = stage_.get();
-  stage_->invokeListeners(e);
+  barrier("a deactivate listener", [&] { stage_->invokeListeners(e); });
 }
 
 void Scope::post(std::function<void()> fn) { Runtime::current().post(*this, std::move(fn)); }

@@ -2,7 +2,9 @@
 // The frame loop and the services of the platform. One thread: each tick runs
 // the due interval timers, advances playing clips (running their frame
 // scripts), dispatches per-frame events, polls I/O and delivers completed work
-// posted on earlier ticks, then renders.
+// posted on earlier ticks, then renders. An exception from any of these, or
+// from a listener of input, is reported through diag() and ends only its own
+// step (one timer, one posted item, ...): the app keeps running.
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -32,6 +34,8 @@ struct RuntimeConfig {
   int fps = 24;
   std::uint64_t seed = 1;
   bool realClock = false;
+  // Where the real clock reads the time (steady_clock unless a test stands in).
+  std::function<std::chrono::steady_clock::time_point()> readClock;
   std::map<std::string, std::string> settings;  // ContentServerBase, ProbeAddress, CaFile, ...
 };
 
@@ -60,6 +64,8 @@ class Runtime {
 
   // --- work and timers, normally reached through a Scope
   void post(const Scope& owner, std::function<void()> fn);
+  // An interval timer fires at most once a tick: after a stall it goes on from
+  // now rather than catching up on the periods it missed.
   int setInterval(const Scope& owner, int ms, std::function<void()> fn);
   void clearInterval(int id);
   void addPoller(IoPoller* p) { pollers_.push_back(p); }
@@ -70,7 +76,7 @@ class Runtime {
   DisplayObject* touch(double x, double y);
   DisplayObject* hitTest(double x, double y) const;
   // The back key; returns true when some listener cancelled its default
-  // action, which otherwise ends the app.
+  // action (or failed), which otherwise ends the app.
   bool keyBack();
   void activate();
   void deactivate();
@@ -126,7 +132,13 @@ class Runtime {
   void advanceClips();
   void dispatchEnterFrame();
   void deliverWork();
+  void runWork(Task& t);
   void updateClock();
+  std::chrono::steady_clock::time_point readClock() const;
+  // Runs one step; an exception out of it is reported as thrown by `step`.
+  // Returns whether the step ran to its end.
+  template <class F>
+  bool barrier(const char* step, F&& f);
 
   RuntimeConfig config_;
   std::shared_ptr<Stage> stage_;
@@ -146,7 +158,7 @@ class Runtime {
   int nextTimerId_ = 1;
   std::uint64_t ticks_ = 0;
   std::int64_t nowUs_ = 0;
-  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point started_;
   Runtime* previous_ = nullptr;
   std::map<std::type_index, std::shared_ptr<void>> extensions_;
   std::vector<std::shared_ptr<void>> extensionOrder_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/clip.h"
 #include "platform/module_loader.h"
 #include "test_support.h"
@@ -57,6 +59,38 @@ TEST(FrameLoop, TickOrderIsTimersClipsEnterFrameThenWork) {
   EXPECT_EQ(order, (std::vector<std::string>{"timer", "clip", "enterFrame", "work"}));
 }
 
+// A real clock the test moves by hand, to stall the loop without waiting.
+struct HandClock {
+  std::chrono::steady_clock::time_point now{};
+  RuntimeConfig config() {
+    RuntimeConfig c;
+    c.realClock = true;
+    c.readClock = [this] { return now; };
+    return c;
+  }
+  void advanceMs(int ms) { now += std::chrono::milliseconds(ms); }
+};
+
+TEST(FrameLoop, AfterAStallATimerFiresOnceThenKeepsItsPeriodFromNow) {
+  HandClock clock;
+  testing::TestRuntime t(clock.config());
+  std::vector<std::int64_t> firedAt;
+  t->appScope().setInterval(100, [&] { firedAt.push_back(t->nowMs()); });
+  for (int i = 0; i < 3; ++i) {
+    clock.advanceMs(50);
+    t->tick();
+  }
+  EXPECT_EQ(firedAt, (std::vector<std::int64_t>{100}));
+  clock.advanceMs(1050);  // the machine slept
+  t->tick();
+  EXPECT_EQ(firedAt, (std::vector<std::int64_t>{100, 1200})) << "one call for the whole stall";
+  clock.advanceMs(99);
+  t->tick();
+  clock.advanceMs(1);
+  t->tick();
+  EXPECT_EQ(firedAt, (std::vector<std::int64_t>{100, 1200, 1300}));
+}
+
 struct CountingPoller : IoPoller {
   void poll() override { ++polls; }
   bool busy() const override { return pending > 0; }
@@ -93,6 +127,69 @@ TEST(Scope, CancellingEndsTimersWorkAndOutsideListeners) {
   EXPECT_EQ(timer, 0);
   EXPECT_EQ(work, 0);
   EXPECT_EQ(stageTouches, 1);
+  EXPECT_FALSE(t->stage()->hasEventListener(events::Touch));
+}
+
+TEST(Scope, ARegistrationReleasedOrDroppedNeverRuns) {
+  Scope s;
+  std::vector<std::string> ran;
+  auto kept = s.registerCancel([&] { ran.push_back("kept"); });
+  auto released = s.registerCancel([&] { ran.push_back("released"); });
+  { auto dropped = s.registerCancel([&] { ran.push_back("dropped"); }); }
+  released.release();
+  auto moved = std::move(kept);
+  EXPECT_EQ(s.registrations(), 1u);
+  s.cancel();
+  EXPECT_EQ(ran, std::vector<std::string>{"kept"});
+  EXPECT_EQ(s.registrations(), 0u);
+  auto late = s.registerCancel([&] { ran.push_back("late"); });
+  EXPECT_EQ(ran, (std::vector<std::string>{"kept", "late"})) << "an ended scope runs it at once";
+}
+
+TEST(Scope, AClosureCanReleaseOnesStillWaiting) {
+  Scope s;
+  int second = 0;
+  Scope::Registration later;
+  auto first = s.registerCancel([&] { later.release(); });
+  later = s.registerCancel([&] { ++second; });
+  s.cancel();
+  EXPECT_EQ(second, 0);
+}
+
+TEST(Scope, AChildEndsWithItsParentAndLeavesNothingWhenItEndsFirst) {
+  Scope parent;
+  int ended = 0;
+  for (int i = 0; i < 1000; ++i) {
+    auto request = parent.child();
+    request->onCancel([&] { ++ended; });
+    EXPECT_EQ(parent.registrations(), 1u);
+  }
+  EXPECT_EQ(ended, 1000);
+  EXPECT_EQ(parent.registrations(), 0u);
+  auto running = parent.child();
+  bool stopped = false;
+  running->onCancel([&] { stopped = true; });
+  parent.cancel();
+  EXPECT_TRUE(stopped);
+  EXPECT_FALSE(running->alive());
+  EXPECT_FALSE(parent.child()->alive()) << "a child of an ended scope starts ended";
+}
+
+TEST(Scope, ListeningAgainOrOnATargetThatWentRegistersNothingMore) {
+  testing::TestRuntime t;
+  Scope s;
+  int touches = 0;
+  for (int i = 0; i < 1000; ++i)
+    s.listen(*t->stage(), events::Touch, {&s, "touch"}, [&](Event&) { ++touches; });
+  EXPECT_EQ(s.registrations(), 1u);
+  for (int i = 0; i < 1000; ++i) {
+    EventDispatcher passing;
+    s.listen(passing, events::Status, {&s, "status"}, [](Event&) {});
+  }
+  EXPECT_LE(s.registrations(), 2u) << "targets that are gone are forgotten";
+  t->touch(1, 1);
+  EXPECT_EQ(touches, 1);
+  s.cancel();
   EXPECT_FALSE(t->stage()->hasEventListener(events::Touch));
 }
 

@@ -22,7 +22,9 @@ void ReachabilityMonitor::start() {
   probe.probe = true;
   // The client posts the outcome on a later turn, never inside this call, and
   // drops it once the probe is cancelled (the destructor does so).
-  transfer_ = client.start(owner_, std::move(probe), nullptr,
+  // A scope of its own inside the owner's, gone with the probe.
+  request_ = owner_.child();
+  transfer_ = client.start(*request_, std::move(probe), nullptr,
                            [this](HttpOutcome& outcome) { answered(outcome.ok); });
 }
 
@@ -32,6 +34,7 @@ void ReachabilityMonitor::stop() { running_ = false; }
 
 void ReachabilityMonitor::answered(bool available) {
   transfer_ = 0;
+  request_.reset();
   available_ = available;
   int owed = pendingReports_;
   pendingReports_ = 0;  // a listener that starts again begins a new probe
@@ -45,6 +48,7 @@ void ReachabilityMonitor::answered(bool available) {
 void ReachabilityMonitor::cancelProbe() {
   if (transfer_ != 0 && !clientLife_.expired()) client_->cancel(transfer_);
   transfer_ = 0;
+  request_.reset();
   pendingReports_ = 0;
 }
 

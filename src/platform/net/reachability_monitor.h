@@ -33,6 +33,7 @@ class ReachabilityMonitor : public EventDispatcher {
 
  private:
   Scope& owner_;
+  std::unique_ptr<Scope> request_;  // the probe's own scope, inside owner_
   std::string address_;
   bool running_ = false;
   bool available_ = false;

@@ -31,6 +31,7 @@ class UrlLoader : public EventDispatcher {
  private:
   friend class HttpClient;
   Scope& owner_;
+  std::unique_ptr<Scope> request_;  // the running request's own scope, inside owner_
   Bytes data_;
   int transfer_ = 0;  // the client's id of the running transfer, 0 when none
   HttpClient* client_ = nullptr;  // the client that runs transfer_
