@@ -28,6 +28,7 @@ std::size_t testFileSize(int i);
 //   /status/<code>  that status with a short text body (none for 204 and 304)
 //   /cut            announces 10000 bytes, sends 4000, drops the connection
 //   /slow           announces 1 MiB, sends 1 KiB every 10 ms
+//   /endless        chunked, no length, never ends
 class LoopbackHttpServer {
  public:
   // HTTPS with the given certificate and key; plain HTTP when tls is null.
