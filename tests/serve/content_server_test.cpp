@@ -193,15 +193,16 @@ INSTANTIATE_TEST_SUITE_P(
 struct MethodCase {
   const char* name;
   std::function<httplib::Result(httplib::SSLClient&, const std::string&)> send;
+  int status;  // 413 for a request with a body, which is never read
 };
 
 class OtherMethod : public ServedTree, public ::testing::WithParamInterface<MethodCase> {};
 
-TEST_P(OtherMethod, IsNotFoundEvenForAFile) {
+TEST_P(OtherMethod, IsRefusedEvenForAFile) {
   auto c = client();
   auto res = GetParam().send(*c, "/Lumora/Math_01/q01.lcm");
   ASSERT_TRUE(res) << httplib::to_string(res.error());
-  EXPECT_EQ(res->status, 404);
+  EXPECT_EQ(res->status, GetParam().status);
   // The server stays up for the next request.
   auto again = client()->Get("/Lumora/Math_01/q01.lcm");
   ASSERT_TRUE(again);
@@ -211,11 +212,11 @@ TEST_P(OtherMethod, IsNotFoundEvenForAFile) {
 INSTANTIATE_TEST_SUITE_P(
     Methods, OtherMethod,
     ::testing::Values(
-        MethodCase{"post", [](auto& c, auto& p) { return c.Post(p, "x", "text/plain"); }},
-        MethodCase{"put", [](auto& c, auto& p) { return c.Put(p, "x", "text/plain"); }},
-        MethodCase{"patch", [](auto& c, auto& p) { return c.Patch(p, "x", "text/plain"); }},
-        MethodCase{"delete", [](auto& c, auto& p) { return c.Delete(p); }},
-        MethodCase{"options", [](auto& c, auto& p) { return c.Options(p); }}),
+        MethodCase{"post", [](auto& c, auto& p) { return c.Post(p, "x", "text/plain"); }, 413},
+        MethodCase{"put", [](auto& c, auto& p) { return c.Put(p, "x", "text/plain"); }, 413},
+        MethodCase{"patch", [](auto& c, auto& p) { return c.Patch(p, "x", "text/plain"); }, 413},
+        MethodCase{"delete", [](auto& c, auto& p) { return c.Delete(p); }, 404},
+        MethodCase{"options", [](auto& c, auto& p) { return c.Options(p); }, 404}),
     caseName<MethodCase>);
 
 // --- the probe port
