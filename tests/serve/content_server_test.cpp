@@ -2,6 +2,7 @@
 // httplib's own clients.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <httplib.h>
 
@@ -249,6 +250,22 @@ TEST_F(ServedTree, WrittenCaFileIsTheCaMadeAtStartAndNothingElse) {
   for (const auto& e : std::filesystem::directory_iterator(caFile().parent_path()))
     names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"ca.pem"}) << "a temporary file left beside the CA file";
+}
+
+TEST_F(ServedTree, LinksPlantedAtTheCaFileAndOldTemporaryNamesRedirectNothing) {
+  writeText(outside() / "precious", "keep me");
+  ServeOptions o = options();
+  o.caOut = dir.path() / "planted" / "ca.pem";
+  std::filesystem::create_directories(o.caOut.parent_path());
+  std::filesystem::create_symlink(outside() / "precious", o.caOut);
+  for (int n = 0; n < 8; ++n)
+    std::filesystem::create_symlink(outside() / "precious",
+                                    o.caOut.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+  ContentServer other(o);
+  other.start();
+  EXPECT_EQ(readText(outside() / "precious"), "keep me");
+  EXPECT_EQ(readText(o.caOut), other.caCertificatePem());
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(o.caOut)));
 }
 
 TEST_F(ServedTree, ClientWithoutTheCaFailsTheHandshake) {
