@@ -15,7 +15,8 @@ namespace lumora::testing {
 namespace {
 
 constexpr const char* ContentType = "application/octet-stream";
-constexpr auto LatePause = std::chrono::milliseconds(400);
+// Long enough that, on a loaded machine, the files sent whole still finish first.
+constexpr auto LatePause = std::chrono::milliseconds(1500);
 constexpr std::size_t ExtraBytes = 64 * 1024;
 
 // httplib listens with a backlog of 5; a download run connects once per file,

@@ -22,6 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t SendChunk = 16 * 1024;
+// How long what a refused client still sends is read and dropped before closing.
+constexpr auto LingerTime = std::chrono::milliseconds(1000);
 
 const char* reason(int status) {
   switch (status) {
@@ -46,7 +48,7 @@ void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONB
 }  // namespace
 
 struct ConnectionLoop::Connection {
-  enum class Phase { Handshake, Head, Reply };
+  enum class Phase { Handshake, Head, Reply, Linger };
   enum class Step { Wait, Again, Close };
 
   int fd = -1;
@@ -175,6 +177,17 @@ struct ConnectionLoop::Connection {
         in.append(buffer, static_cast<std::size_t>(n));
         continue;
       }
+      if (phase == Phase::Linger) {
+        // A few reads a turn, so that a fast sender does not hold the worker.
+        char drop[16384];
+        for (int k = 0; k < 16 && Clock::now() < deadline; ++k) {
+          ssize_t n = ::recv(fd, drop, sizeof drop, 0);
+          if (n > 0) continue;
+          if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Step::Wait;
+          return Step::Close;
+        }
+        return Clock::now() < deadline ? Step::Wait : Step::Close;
+      }
       // Phase::Reply
       if (sent == out.size() && fileLeft > 0) {
         out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(SendChunk, fileLeft)));
@@ -200,8 +213,15 @@ struct ConnectionLoop::Connection {
         fileFd = -1;
       }
       if (closeAfter) {
+        // Closing with the client's bytes unread would reset the connection
+        // and could destroy the reply before it is read: stop sending, then
+        // read and drop what still comes for a moment.
         if (ssl) SSL_shutdown(ssl);
-        return Step::Close;
+        ::shutdown(fd, SHUT_WR);
+        phase = Phase::Linger;
+        wantWrite = false;
+        deadline = Clock::now() + LingerTime;
+        continue;
       }
       out.clear();
       sent = 0;
