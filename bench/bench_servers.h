@@ -27,7 +27,9 @@ const ServedPack& samplePackServer();
 // the server goes. Transfers to it stay in flight showing "50%".
 class HalfBodyServer {
  public:
-  static constexpr std::size_t BodyBytes = 2000;
+  // Below the length the manifest gives every sample content file: a body
+  // announcing more would be refused at once.
+  static constexpr std::size_t BodyBytes = 1000;
   HalfBodyServer();
   ~HalfBodyServer();
   HalfBodyServer(const HalfBodyServer&) = delete;
