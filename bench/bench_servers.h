@@ -34,7 +34,9 @@ const ServedPack* nginxPackServer(bool http2);
 // each connection the client keeps to one host.
 class HalfBodyServer {
  public:
-  static constexpr std::size_t BodyBytes = 2000;
+  // Below the length the manifest gives every sample content file: a body
+  // announcing more would be refused at once.
+  static constexpr std::size_t BodyBytes = 1000;
   HalfBodyServer();
   ~HalfBodyServer();
   HalfBodyServer(const HalfBodyServer&) = delete;

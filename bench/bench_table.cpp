@@ -3,6 +3,7 @@
 // whether it holds, as Markdown. Exits 1 when a target does not hold or a
 // figure is missing.
 //   lumora_bench_table results.json
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -182,6 +183,23 @@ void memoryRows(const Results& r, Table& t) {
     else
       t.judged(what, fixed(*growth, 2) + " MiB", "bodies " + fixed(*bodies, 2) + " MiB + 16 MiB",
                fixed(*growth / *limit, 2) + "×", "≤ bodies + 16 MiB", *growth <= *limit);
+  }
+  {
+    // The worst of endless bodies, longer bodies without a length, and lengths announcing more.
+    std::string what = "hostile bodies, 78 files: peak memory growth";
+    std::optional<double> worst, bodies;
+    std::string why;
+    for (int kind = 0; kind < 3; ++kind) {
+      std::string run = "BM_HostileBodiesMemory/kind:" + std::to_string(kind);
+      auto growth = r.counter(run, "growth_MiB");
+      if (!growth) why = r.whyMissing(run);
+      else worst = std::max(worst.value_or(*growth), *growth);
+      if (auto b = r.counter(run, "bodies_MiB")) bodies = b;
+    }
+    if (!why.empty() || !worst || !bodies) t.missing(what, why);
+    else
+      t.judged(what, fixed(*worst, 2) + " MiB", "bodies' real total " + fixed(*bodies, 2) + " MiB",
+               fixed(*worst / 32, 2) + "×", "< 32 MiB", *worst < 32);
   }
   {
     std::string what = "memory after 200 term visits and 2,000 steps";

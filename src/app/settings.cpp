@@ -2,7 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <random>
 
@@ -28,6 +30,14 @@ std::string findManifest(const std::string& exePath) {
 }
 
 }  // namespace
+
+bool isHttpsAddress(const std::string& address) {
+  constexpr std::string_view scheme = "https://";
+  if (address.size() <= scheme.size()) return false;
+  for (std::size_t i = 0; i < scheme.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(address[i])) != scheme[i]) return false;
+  return true;
+}
 
 std::optional<int> parseSettings(int argc, char** argv, AppSettings& s) {
   CLI::App app{"Lumora: exam practice for Mathematics, Science and Social Studies.\n"
@@ -56,6 +66,11 @@ std::optional<int> parseSettings(int argc, char** argv, AppSettings& s) {
     return app.exit(e);
   }
   s.seedGiven = app.count("--seed") > 0;
+  if (!isHttpsAddress(s.contentServer)) {
+    std::cerr << "lumora: --content-server must be an https:// address, not \"" << s.contentServer
+              << "\": content is fetched only over HTTPS with its certificate checked\n";
+    return 2;
+  }
   if (s.headless && s.script.empty()) {
     std::cerr << "lumora: --headless needs --script FILE (or - for standard input)\n";
     return 2;

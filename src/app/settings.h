@@ -29,8 +29,13 @@ struct AppSettings {
   bool logInput = false;
 };
 
-// Parses the command line (and the config file it names). On --help or a bad
-// flag, prints and returns the exit status to end with.
+// True for an "https://..." address; the content server is never reached by
+// anything else (the reachability probe may be plain HTTP).
+bool isHttpsAddress(const std::string& address);
+
+// Parses the command line and the config file it names. On --help, a bad
+// flag or a content server that is not https://, prints and returns the exit
+// status to end with.
 std::optional<int> parseSettings(int argc, char** argv, AppSettings& out);
 
 // The runtime configuration these settings give; exePath finds the digest

@@ -8,6 +8,8 @@
 namespace lumora {
 namespace {
 
+constexpr std::uint64_t MaxManifestBytes = 8u << 20;
+
 bool isHexDigest(const std::string& s) {
   if (s.size() != 64) return false;
   for (char c : s)
@@ -23,15 +25,15 @@ DigestManifest::DigestManifest(Runtime& rt) {
     rt.diag("digest manifest: no ManifestFile setting; every content file counts as missing");
     return;
   }
-  auto bytes = readFileWhole(file, 8u << 20);
+  std::string why;
+  auto bytes = readFileWhole(file, MaxManifestBytes, &why);
   if (!bytes) {
-    rt.diag("digest manifest: cannot read " + file + "; every content file counts as missing");
+    rt.diag("digest manifest: cannot read " + file + " (" + why + "); every content file counts as missing");
     return;
   }
-  std::string why;
   auto parsed = parse(std::string(bytes->begin(), bytes->end()), why);
   if (!parsed) {
-    rt.diag("digest manifest: " + file + " is damaged (" + why + "); every content file counts as missing");
+    rt.diag("digest manifest: " + file + " is refused (" + why + "); every content file counts as missing");
     return;
   }
   *this = std::move(*parsed);
@@ -45,7 +47,11 @@ std::optional<DigestManifest> DigestManifest::parse(const std::string& text, std
     why = "not a JSON object";
     return std::nullopt;
   }
-  if (!j.contains("version") || j["version"] != 1) {
+  if (j.contains("version") && j["version"] == 1) {
+    why = "version 1 has no file lengths; use the digests.json built with this app";
+    return std::nullopt;
+  }
+  if (!j.contains("version") || j["version"] != Version) {
     why = "unknown version";
     return std::nullopt;
   }
@@ -55,37 +61,42 @@ std::optional<DigestManifest> DigestManifest::parse(const std::string& text, std
   }
   DigestManifest m;
   for (const auto& [key, value] : j["files"].items()) {
-    if (!value.is_string() || !isHexDigest(value.get<std::string>())) {
+    if (!value.is_object() || !value.contains("sha256") || !value["sha256"].is_string() ||
+        !isHexDigest(value["sha256"].get<std::string>())) {
       why = "bad digest for " + key;
       return std::nullopt;
     }
-    m.digests_[key] = value.get<std::string>();
+    if (!value.contains("length") || !value["length"].is_number_unsigned()) {
+      why = "bad length for " + key;
+      return std::nullopt;
+    }
+    m.files_[key] = ExpectedFile{value["sha256"].get<std::string>(), value["length"].get<std::uint64_t>()};
   }
   return m;
 }
 
 std::string DigestManifest::encode() const {
   nlohmann::json files = nlohmann::json::object();
-  for (const auto& [k, v] : digests_) files[k] = v;
-  nlohmann::json j{{"version", 1}, {"files", files}};
+  for (const auto& [k, v] : files_) files[k] = {{"sha256", v.sha256}, {"length", v.length}};
+  nlohmann::json j{{"version", Version}, {"files", files}};
   return j.dump(1) + "\n";
 }
 
-std::optional<std::string> DigestManifest::expected(const std::string& deviceFolder,
-                                                    const std::string& fileName) const {
-  auto it = digests_.find(deviceFolder + "/" + fileName);
-  if (it == digests_.end()) return std::nullopt;
+std::optional<ExpectedFile> DigestManifest::expected(const std::string& deviceFolder,
+                                                     const std::string& fileName) const {
+  auto it = files_.find(deviceFolder + "/" + fileName);
+  if (it == files_.end()) return std::nullopt;
   return it->second;
 }
 
-void DigestManifest::set(const std::string& deviceFolder, const std::string& fileName, std::string sha256) {
-  digests_[deviceFolder + "/" + fileName] = std::move(sha256);
+void DigestManifest::set(const std::string& deviceFolder, const std::string& fileName, const Bytes& bytes) {
+  files_[deviceFolder + "/" + fileName] = ExpectedFile{sha256Hex(bytes), bytes.size()};
 }
 
 bool DigestManifest::matches(const std::string& deviceFolder, const std::string& fileName,
                              const Bytes& bytes) const {
   auto e = expected(deviceFolder, fileName);
-  return e && *e == sha256Hex(bytes);
+  return e && e->length == bytes.size() && e->sha256 == sha256Hex(bytes);
 }
 
 }  // namespace lumora

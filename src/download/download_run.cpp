@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/content_files.h"
+#include "content/digest_manifest.h"
 #include "download/content_downloader.h"
 #include "download/progress_text.h"
 #include "platform/net/net_settings.h"
@@ -11,7 +12,10 @@
 
 namespace lumora {
 
-DownloadRun::DownloadRun(ContentDownloader& downloader) : d_(downloader) {
+DownloadRun::DownloadRun(ContentDownloader& downloader)
+    : d_(downloader),
+      budget_(std::make_shared<ByteBudget>(
+          positiveSetting(Runtime::current(), settings::MaxRunBytes, DefaultMaxRunBytes))) {
   const auto& slots = d_.slots();
   files_.resize(slots.size());
   for (std::size_t i = 0; i < slots.size(); ++i) {
@@ -79,7 +83,12 @@ void DownloadRun::startDownload(FileDownload& f) {
   f.requests.push_back(std::move(request));
   ++f.requested;
   auto& rt = Runtime::current();
-  r.load(contentAddress(rt.setting(settings::ContentServerBase), d_.term(), f.slot->file));
+  RequestOptions options;
+  options.budget = budget_;
+  // A file the manifest does not know can never count, so none of its body is worth keeping.
+  auto expected = DigestManifest::current().expected(d_.term().deviceFolder, f.slot->file.fileName());
+  options.maxBodyBytes = expected ? expected->length : 0;
+  r.load(contentAddress(rt.setting(settings::ContentServerBase), d_.term(), f.slot->file), std::move(options));
 }
 
 void DownloadRun::onProgress(FileDownload& f, const ProgressEvent& report) {

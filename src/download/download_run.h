@@ -11,6 +11,10 @@
 // the list first re-arms the button), and in every case writes the body under
 // the user directory. On "not available" the warning plays.
 //
+// Each request may bring no more than the file's length in the digest
+// manifest, and the run's requests together hold at most the run's bound
+// ("MaxRunBytes") of body at once: a hostile server cannot fill the memory.
+//
 // The per-file members (urlLoader<s>, onProgress<s>, complete_handler<s>, s
 // being the file's suffix) are one rule over a table with a row per file.
 #include <cstdint>
@@ -20,6 +24,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/event.h"
+#include "platform/net/byte_budget.h"
 #include "platform/net/url_loader.h"
 
 namespace lumora {
@@ -73,6 +78,7 @@ class DownloadRun {
   void dropEnded(FileDownload& file);
 
   ContentDownloader& d_;
+  std::shared_ptr<ByteBudget> budget_;  // shared by every request of this downloader
   std::vector<FileDownload> files_;  // never resized: handlers hold references to rows
   unsigned presses_ = 0;
 };

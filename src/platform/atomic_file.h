@@ -18,14 +18,26 @@ enum class Durability {
   Replaceable,
 };
 
-// Writes to a temporary file beside the target and renames it over the target,
-// creating missing folders first, so a crash at any moment leaves either the
-// old or the new contents. Returns an error text, empty on success.
+// Writes to a fresh temporary file beside the target and renames it over the
+// target, creating missing folders first, so a crash at any moment leaves
+// either the old or the new contents. The temporary name is random and made
+// with O_EXCL|O_NOFOLLOW, so nothing planted at it can redirect the write;
+// temporary files left in that folder by runs that have ended are removed
+// first. Returns an error text, empty on success.
 std::string writeFileAtomic(const std::filesystem::path& target, const Bytes& bytes,
                             Durability durability = Durability::Durable);
 
+// True for a name writeFileAtomic gives its temporary files.
+bool isAtomicTemporaryName(const std::string& fileName);
+
+// Removes the temporary files that writeFileAtomic left in the folder in runs
+// that have ended (a killed process); returns how many went.
+int removeAtomicLeftovers(const std::filesystem::path& folder);
+
 // Reads a regular file whole; nullopt when it is missing, unreadable, not a
-// regular file, or larger than maxBytes.
-std::optional<Bytes> readFileWhole(const std::filesystem::path& path, std::uint64_t maxBytes);
+// regular file (a FIFO or device is opened without blocking and refused), or
+// larger than maxBytes. `why`, when given, gets the reason.
+std::optional<Bytes> readFileWhole(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                   std::string* why = nullptr);
 
 }  // namespace lumora

@@ -49,14 +49,6 @@ Scope::Registration Scope::registerCancel(std::function<void()> fn) {
   return Registration(cleanups_, id);
 }
 
-void Scope::onCancel(std::function<void()> fn) {
-  if (!token_) {
-    fn();
-    return;
-  }
-  cleanups_->fns.emplace(cleanups_->next++, std::move(fn));
-}
-
 std::unique_ptr<Scope> Scope::child() {
   auto c = std::make_unique<Scope>();
   c->parentLink_ = registerCancel([raw = c.get()] { raw->cancel(); });

@@ -51,8 +51,6 @@ class Scope {
   // Runs fn when the scope is cancelled (at once if it already was), unless
   // the registration is released first.
   [[nodiscard]] Registration registerCancel(std::function<void()> fn);
-  // The same for work that lasts as long as the scope: nothing releases it.
-  void onCancel(std::function<void()> fn);
   // A scope of its own for one piece of work (a request): it ends with this
   // one or earlier, and holds its place here only while it lives.
   std::unique_ptr<Scope> child();

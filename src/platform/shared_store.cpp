@@ -54,8 +54,11 @@ SharedStore::SharedStore(std::string name, std::filesystem::path file,
 
 void SharedStore::loadFile() {
   std::error_code ec;
-  if (!std::filesystem::exists(file_, ec)) return;
-  auto bytes = readFileWhole(file_, 16u << 20);
+  // Whatever stands at the name counts, a link to nothing or a FIFO included:
+  // only a regular file can be read (without blocking), anything else is set aside.
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file_, ec))) return;
+  std::string why = "not a store file";
+  auto bytes = readFileWhole(file_, 16u << 20, &why);
   std::optional<std::map<std::string, StoreValue>> decoded;
   if (bytes) decoded = decodeStore(std::string(bytes->begin(), bytes->end()));
   if (decoded) {
@@ -65,7 +68,7 @@ void SharedStore::loadFile() {
   auto aside = file_;
   aside += ".damaged";
   std::filesystem::rename(file_, aside, ec);
-  diag_("store '" + name_ + "': damaged file kept as " + aside.string() + "; starting empty");
+  diag_("store '" + name_ + "': damaged file (" + why + ") kept as " + aside.string() + "; starting empty");
 }
 
 std::optional<StoreValue> SharedStore::get(const std::string& key) const {

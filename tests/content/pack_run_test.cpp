@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "bank_samples.h"
 #include "common/content_files.h"
 #include "content/content_module.h"
@@ -93,6 +96,31 @@ TEST_F(PackRun, WritesBothTreesAndAManifestThatMatchesThem) {
       EXPECT_TRUE(manifest->matches(term.deviceFolder, file.fileName(), bytes)) << serverPath;
     }
   }
+}
+
+TEST_F(PackRun, LinksPlantedAtItsTargetsAndOldTemporaryNamesRedirectNothing) {
+  auto victim = dir.path() / "outside" / "precious";
+  writeText(victim, "keep me");
+  auto o = everything("planted");
+  o.pools = {"Math_01"};
+  auto q1 = *o.serverTree / "Lumora" / "Math_01" / "Q1.lcm";
+  for (const fs::path& target : {*o.manifest, q1}) {
+    fs::create_directories(target.parent_path());
+    fs::create_symlink(victim, target);
+    for (int n = 0; n < 8; ++n) fs::create_symlink(victim, target.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+  }
+  ASSERT_EQ(run(o), 0) << errors.str();
+  EXPECT_EQ(readText(victim), "keep me");
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(*o.manifest)));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(q1)));
+}
+
+TEST_F(PackRun, AFifoInPlaceOfABankIsRefusedWithoutBlocking) {
+  fs::remove(banks() / "Math_02.bank");
+  ASSERT_EQ(::mkfifo((banks() / "Math_02.bank").c_str(), 0644), 0);
+  EXPECT_EQ(run(everything("fifo")), 1);
+  EXPECT_NE(errors.str().find("Math_02.bank: cannot read it (not a regular file)"), std::string::npos) << errors.str();
+  EXPECT_FALSE(fs::exists(out("fifo") / "digests.json"));
 }
 
 TEST_F(PackRun, TheSameBanksGiveTheSameBytes) {

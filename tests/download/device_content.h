@@ -1,6 +1,8 @@
 #pragma once
 // Content files on the simulated device for tests, with a digest manifest that
 // knows the bytes that each file should have.
+#include <sys/stat.h>
+
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -8,7 +10,6 @@
 #include "common/content_files.h"
 #include "common/subject_term.h"
 #include "content/digest_manifest.h"
-#include "platform/digest.h"
 #include "test_support.h"
 
 namespace lumora::testing {
@@ -19,7 +20,7 @@ class DeviceContent {
   explicit DeviceContent(TestRuntime& t) : t_(t) {
     DigestManifest m;
     for (const auto& term : allSubjectTerms())
-      for (const auto& f : contentFileList(term)) m.set(term.deviceFolder, f.fileName(), sha256Hex(goodBytes(term, f)));
+      for (const auto& f : contentFileList(term)) m.set(term.deviceFolder, f.fileName(), goodBytes(term, f));
     auto path = t.dataDir() / "manifest.json";
     std::string text = m.encode();
     writeFileAtomic(path, Bytes(text.begin(), text.end()));
@@ -42,6 +43,13 @@ class DeviceContent {
               const std::function<bool(const ContentFile&)>& keep = [](const ContentFile&) { return true; }) {
     for (const auto& f : contentFileList(term))
       if (keep(f)) put(root, term, f);
+  }
+
+  // A named pipe where the file should be: opening it to read would block.
+  void putFifo(const std::string& root, const SubjectTerm& term, const ContentFile& f) {
+    auto at = *t_->files().hostPath(contentPath(root, term, f));
+    std::filesystem::create_directories(at.parent_path());
+    if (::mkfifo(at.c_str(), 0644) != 0) throw std::runtime_error("mkfifo " + at.string());
   }
 
  private:

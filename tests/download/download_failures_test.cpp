@@ -11,7 +11,7 @@ namespace {
 const SubjectTerm& term = mathsTerm1();
 
 // What the failing file's field shows once the run has settled.
-enum class Field { FirstText, ShortOfFull, Full, BytesReceived };
+enum class Field { FirstText, ShortOfFull, Full, BytesReceived, NotFull };
 
 class Failures;
 
@@ -75,6 +75,16 @@ const FailureCase kFailures[] = {
     {"NoLengthOnAQuestionFile",
      [](Failures& f) { f.startScripted(sampleServerTree()).reply("Q12.lcm", Reply::NoLength); },
      "Q12", true, Field::BytesReceived, false, true, true, false},
+    // Bodies beyond the length in the manifest are cut at once and fail.
+    {"EndlessBody",
+     [](Failures& f) { f.startScripted(sampleServerTree()).reply("Q5.lcm", Reply::Endless); },
+     "Q5", false, Field::FirstText, false, true, false, true},
+    {"LongerThanItsAnnouncedLength",
+     [](Failures& f) { f.startScripted(sampleServerTree()).reply("Q12.lcm", Reply::Longer); },
+     "Q12", false, Field::FirstText, false, true, false, true},
+    {"LongerWithoutALengthOnTheLastFile",
+     [](Failures& f) { f.startScripted(sampleServerTree()).reply("Q30F.lcm", Reply::LongerNoLength); },
+     "Q30F", false, Field::NotFull, false, false, false, true},
     {"WrongBytes",
      [](Failures& f) {
        auto own = f.ownTree(term);
@@ -133,6 +143,9 @@ TEST_P(Failures, TheFailingFileAloneIsAffected) {
       case Field::BytesReceived:
         EXPECT_EQ(text, std::to_string(servedBytes(tree, term, s.file).size()) + " bytes");
         break;
+      case Field::NotFull:
+        EXPECT_NE(text, "100%");
+        break;
     }
     if (c.counted) ++expectedCount;
   }
@@ -146,6 +159,37 @@ TEST_P(Failures, TheFailingFileAloneIsAffected) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadRun, Failures, ::testing::ValuesIn(kFailures),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Every file of the largest pool at once, with each kind of hostile body: the
+// run ends, every download fails with its line, nothing is written.
+class HostileBodies : public ServedDownload, public ::testing::WithParamInterface<Reply> {};
+
+TEST_P(HostileBodies, ForEveryFileOfTheLargestPoolFailAndWriteNothing) {
+  const SubjectTerm& largest = *findSubjectTerm("Scienc_02");
+  startScripted(sampleServerTree()).replyToOthers(GetParam());
+  auto exam = openStartScreen(largest);
+  auto d = exam->downloader();
+  press(*d);
+  ASSERT_TRUE(t->settle());
+  EXPECT_EQ(d->run().requestsStarted(), 78);
+  EXPECT_EQ(d->run().requestsRunning(), 0);
+  for (const auto& s : d->slots()) {
+    EXPECT_FALSE(onDevice(largest, s.file).has_value()) << s.file.name();
+    EXPECT_NE(fieldText(*d, s), "100%") << s.file.name();
+  }
+  EXPECT_EQ(counted(*d), 0);
+  EXPECT_EQ(t.diags.size(), 78u);
+  for (const auto& line : t.diags) EXPECT_NE(line.find("cap of"), std::string::npos) << line;
+  EXPECT_FALSE(nextCheckPasses(largest));
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadRun, HostileBodies,
+                         ::testing::Values(Reply::Endless, Reply::Longer, Reply::LongerNoLength),
+                         [](const auto& p) {
+                           return p.param == Reply::Endless ? std::string("Endless")
+                                  : p.param == Reply::Longer ? std::string("Longer")
+                                                             : std::string("LongerNoLength");
+                         });
 
 // The probe does not answer: the warning plays, nothing is requested, and bt
 // stays inert however often it is touched.

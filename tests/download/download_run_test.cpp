@@ -101,7 +101,8 @@ TEST_F(ServedDownload, TheLastFileCanReArmBtWhileOtherDownloadsAreUnderWay) {
   auto exam = openStartScreen(mathsTerm1());
   auto d = exam->downloader();
   press(*d);
-  ASSERT_TRUE(tickUntil([&] { return d->startArmed(); }));
+  // Q30F waits for a connection behind the late files: a few rounds of the pause.
+  ASSERT_TRUE(tickUntil([&] { return d->startArmed(); }, 30000));
   EXPECT_GT(d->run().requestsRunning(), 0);
   EXPECT_EQ(fieldText(*d, slotOf(*d, "Q30F")), "100%");
   // The late files run a few at a time over the host's connections; Q30F,

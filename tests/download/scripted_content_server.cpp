@@ -15,7 +15,10 @@ namespace lumora::testing {
 namespace {
 
 constexpr const char* ContentType = "application/octet-stream";
-constexpr auto LatePause = std::chrono::milliseconds(400);
+// Long enough that, on a loaded machine, a file sent whole beside late ones
+// still finishes first.
+constexpr auto LatePause = std::chrono::milliseconds(600);
+constexpr std::size_t ExtraBytes = 64 * 1024;
 
 // httplib listens with a backlog of 5; a download run connects once per file,
 // all at once, so the queue is widened as lumora-serve does.
@@ -80,6 +83,25 @@ ScriptedContentServer::ScriptedContentServer(std::filesystem::path root) : root_
                                    return sink.write(body->data(), body->size() / 2);
                                  });
         return;
+      case Reply::Endless:
+        res.set_chunked_content_provider(ContentType, [this](std::size_t, httplib::DataSink& sink) {
+          static const std::string piece(ExtraBytes, 'e');
+          return !stopping_ && sink.write(piece.data(), piece.size());
+        });
+        return;
+      case Reply::Longer:
+        body->append(ExtraBytes, 'x');
+        res.set_content(*body, ContentType);
+        return;
+      case Reply::LongerNoLength:
+        res.set_chunked_content_provider(ContentType, [body](std::size_t offset, httplib::DataSink& sink) {
+          static const std::string extra(ExtraBytes, 'x');
+          if (offset == 0) return sink.write(body->data(), body->size());
+          if (offset == body->size()) return sink.write(extra.data(), extra.size());
+          sink.done();
+          return true;
+        });
+        return;
     }
   });
   port_ = server->bind_to_any_port("127.0.0.1");
@@ -91,6 +113,7 @@ ScriptedContentServer::ScriptedContentServer(std::filesystem::path root) : root_
 }
 
 ScriptedContentServer::~ScriptedContentServer() {
+  stopping_ = true;
   server_->stop();
   thread_.join();
 }

@@ -3,6 +3,7 @@
 // port with a CA made for it: it serves a content tree like lumora-serve, but
 // each file can be given another reply (no length, cut mid-body, a 404, late),
 // and it counts the requests of each file.
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -22,6 +23,9 @@ enum class Reply {
   CutHalf,   // announces the whole length, sends half, then drops the connection
   NotFound,  // a 404
   Late,      // the whole file, after a pause
+  Endless,   // chunked, no length, never ends
+  Longer,    // the file's bytes and 64 KiB more, all announced
+  LongerNoLength,  // the file's bytes, then 64 KiB more in a second chunk, no length
 };
 
 class ScriptedContentServer {
@@ -53,6 +57,7 @@ class ScriptedContentServer {
   std::map<std::string, Reply> replies_;
   Reply others_ = Reply::Whole;
   std::map<std::string, int> requests_;
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace lumora::testing

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 
 #include "device_content.h"
@@ -57,6 +60,18 @@ const CheckCase kCases[] = {
        c.put(FirstStorageRoot, p, ContentFile{30, true}, Bytes{});
      },
      false},
+    {"a FIFO at Q5 under the first root",
+     [](DeviceContent& c, const SubjectTerm& p) {
+       c.putAll(FirstStorageRoot, p, [](const ContentFile& f) { return f.feedback || f.question != 5; });
+       c.putFifo(FirstStorageRoot, p, ContentFile{5, false});
+     },
+     false},
+    {"a FIFO at Q5 under the first root, the whole list under the second",
+     [](DeviceContent& c, const SubjectTerm& p) {
+       c.putFifo(FirstStorageRoot, p, ContentFile{5, false});
+       c.putAll(SecondStorageRoot, p);
+     },
+     true},
     {"the other term's files only",
      [](DeviceContent& c, const SubjectTerm&) { c.putAll(FirstStorageRoot, allSubjectTerms()[1]); }, false},
     {"nothing on the device", [](DeviceContent&, const SubjectTerm&) {}, false},
@@ -164,17 +179,39 @@ TEST_F(StartupCheck, ProgressStepsCountFilesAndRestOnTheLastFrame) {
   EXPECT_DOUBLE_EQ(p->filledShare(), 1.0);
 }
 
-TEST(StartupCheckManifest, WithADamagedManifestNothingCountsAsPresent) {
-  testing::TestRuntime t;
-  DeviceContent content(t);
-  auto bad = t.dataDir() / "bad-manifest.json";
-  writeFileAtomic(bad, Bytes{'{', 'x'});
-  t->setSetting("ManifestFile", bad.string());
-  content.putAll(FirstStorageRoot, mathsTerm1());
-  auto exam = testing::showStandIn(t, mathsTerm1());
-  t->runFrames(2);
-  EXPECT_EQ(exam->currentFrame(), 1);
-  EXPECT_FALSE(t.diags.empty()) << "the damaged manifest is reported to whoever runs the app";
+TEST(StartupCheckManifest, WithoutAUsableManifestNothingCountsAndOneLineSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> plant;
+    const char* why;
+  };
+  auto text = [](const std::string& s) {
+    return [s](const std::filesystem::path& p) { ASSERT_EQ(writeFileAtomic(p, Bytes(s.begin(), s.end())), ""); };
+  };
+  const std::string digest(64, 'a');
+  const Case cases[] = {
+      {"damaged", text("{x"), "not a JSON object"},
+      {"without lengths, as manifests were",
+       text(R"({"version": 1, "files": {"Math/Term01/Q1.lcm": ")" + digest + "\"}}"), "version 1 has no file lengths"},
+      {"an entry without its length",
+       text(R"({"version": 2, "files": {"Math/Term01/Q1.lcm": {"sha256": ")" + digest + "\"}}}"), "bad length"},
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "not a regular file"},
+      {"missing", [](const std::filesystem::path&) {}, "missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TestRuntime t;
+    DeviceContent content(t);
+    auto manifest = t.dataDir() / "other-manifest.json";
+    c.plant(manifest);
+    t->setSetting("ManifestFile", manifest.string());
+    content.putAll(FirstStorageRoot, mathsTerm1());
+    auto exam = testing::showStandIn(t, mathsTerm1());
+    t->runFrames(2);
+    EXPECT_EQ(exam->currentFrame(), 1) << "the app goes on, on its start screen";
+    ASSERT_EQ(t.diags.size(), 1u) << "one line tells whoever runs the app";
+    EXPECT_NE(t.diags[0].find(c.why), std::string::npos) << t.diags[0];
+  }
 }
 
 }  // namespace

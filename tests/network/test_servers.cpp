@@ -102,6 +102,12 @@ LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullpt
       return sink.write(part.data(), part.size());
     });
   });
+  s.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+      std::string piece(16384, 'e');
+      return !stopping_ && sink.write(piece.data(), piece.size());
+    });
+  });
   s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(1 << 20, "application/octet-stream",
                              [this](std::size_t, std::size_t, httplib::DataSink& sink) {

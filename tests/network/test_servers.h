@@ -33,6 +33,7 @@ std::size_t testFileSize(int i);
 //   /cut            announces 10000 bytes, sends 4000, drops the connection
 //   /slow           announces 1 MiB, sends 1 KiB every 10 ms
 //   /held/<n>       waits until releaseHeld(), then n bytes (testBody(n))
+//   /endless        chunked, no length, never ends
 // Connections are kept alive between requests (up to 100 each).
 class LoopbackHttpServer {
  public:

@@ -183,6 +183,64 @@ INSTANTIATE_TEST_SUITE_P(
                       FailCase{"over_the_cap_chunked", "/chunked/5001", "5000", "cap of 5000 bytes", true}),
     caseName<FailCase>);
 
+// --- a request's own bound and the bound shared by a run
+
+struct BoundCase {
+  const char* name;
+  std::string path;
+  std::optional<std::uint64_t> requestMax;  // RequestOptions::maxBodyBytes
+  std::uint64_t budget;                      // the shared ByteBudget's bound
+  const char* why;
+};
+
+class BoundedBody : public HttpFixture, public ::testing::WithParamInterface<BoundCase> {};
+
+TEST_P(BoundedBody, IsCutAtOnceFailsAndGivesItsBytesBack) {
+  const auto& c = GetParam();
+  auto budget = std::make_shared<ByteBudget>(c.budget);
+  UrlLoader loader(owner);
+  Recorder r;
+  r.attach(loader);
+  std::string url = server_.url(c.path);
+  loader.load(url, RequestOptions{c.requestMax, budget});
+  settle();  // an endless body that were not cut would never settle
+  EXPECT_EQ(r.completes, 0);
+  for (const auto& p : r.progress) EXPECT_LE(p.loaded, c.requestMax.value_or(c.budget));
+  EXPECT_EQ(budget->used(), 0u) << "a failed transfer gives its bytes back";
+  ASSERT_EQ(t.diags.size(), 1u);
+  EXPECT_NE(t.diags[0].find(url), std::string::npos) << t.diags[0];
+  EXPECT_NE(t.diags[0].find(c.why), std::string::npos) << t.diags[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Http, BoundedBody,
+    ::testing::Values(
+        BoundCase{"announcing_more_than_expected", "/body/5001", 5000, 1 << 20, "cap of 5000 bytes"},
+        BoundCase{"longer_than_expected_without_length", "/chunked/5001", 5000, 1 << 20, "cap of 5000 bytes"},
+        BoundCase{"endless_over_its_length", "/endless", 5000, 1 << 20, "cap of 5000 bytes"},
+        BoundCase{"endless_over_the_run_bound", "/endless", std::nullopt, 100000, "bound of 100000 bytes in flight"},
+        BoundCase{"expecting_nothing", "/body/1", 0, 1 << 20, "cap of 0 bytes"}),
+    caseName<BoundCase>);
+
+TEST_F(HttpFixture, BodiesWithinTheirBoundsShareTheRunBoundAndGiveItBack) {
+  auto budget = std::make_shared<ByteBudget>(60000);
+  std::vector<std::unique_ptr<UrlLoader>> loaders;
+  std::vector<std::unique_ptr<Recorder>> recorders;
+  // Three bodies that fit together, one announced and two without a length.
+  for (const char* path : {"/body/20000", "/chunked/15000", "/chunked/15000"}) {
+    loaders.push_back(std::make_unique<UrlLoader>(owner));
+    recorders.push_back(std::make_unique<Recorder>());
+    recorders.back()->attach(*loaders.back());
+    loaders.back()->load(server_.url(path), RequestOptions{20000, budget});
+  }
+  settle();
+  for (const auto& r : recorders) EXPECT_EQ(r->completes, 1);
+  expectWhole(*recorders[0], testBody(20000), 20000);
+  expectWhole(*recorders[1], testBody(15000), 0);  // no length: the count alone is shown
+  EXPECT_EQ(budget->used(), 0u);
+  EXPECT_TRUE(t.diags.empty());
+}
+
 // Failures that need an address other than the HTTPS server's.
 TEST_F(HttpFixture, FailsWithoutCompletionOnOtherAddresses) {
   testing::TruncatingServer truncating;

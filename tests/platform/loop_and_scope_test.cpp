@@ -160,15 +160,16 @@ TEST(Scope, AChildEndsWithItsParentAndLeavesNothingWhenItEndsFirst) {
   Scope parent;
   int ended = 0;
   for (int i = 0; i < 1000; ++i) {
+    Scope::Registration work;  // outlives the request, so the request's end runs it
     auto request = parent.child();
-    request->onCancel([&] { ++ended; });
+    work = request->registerCancel([&] { ++ended; });
     EXPECT_EQ(parent.registrations(), 1u);
   }
   EXPECT_EQ(ended, 1000);
   EXPECT_EQ(parent.registrations(), 0u);
   auto running = parent.child();
   bool stopped = false;
-  running->onCancel([&] { stopped = true; });
+  auto work = running->registerCancel([&] { stopped = true; });
   parent.cancel();
   EXPECT_TRUE(stopped);
   EXPECT_FALSE(running->alive());

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+
 #include <fstream>
 
 #include "test_support.h"
@@ -78,6 +82,38 @@ TEST(Store, ADamagedFileOpensEmptyIsKeptAsideAndSaysSo) {
     EXPECT_NE(diags[0].find("damaged"), std::string::npos);
     s->set("y", std::int64_t{2});
     EXPECT_TRUE(s->flush()) << "the app goes on with the store";
+  }
+}
+
+TEST(Store, AnythingButARegularFileIsSetAsideWithoutBlocking) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> plant;
+  };
+  const Case cases[] = {
+      {"fifo", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+      {"link to nothing", [](const std::filesystem::path& p) { std::filesystem::create_symlink("/nonexistent/x", p); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempDir dir;
+    auto file = Runtime(testing::configIn(dir.path())).stores().open("mark_Data")->file();
+    std::filesystem::create_directories(file.parent_path());
+    c.plant(file);
+    Runtime rt(testing::configIn(dir.path()));
+    std::vector<std::string> diags;
+    rt.setDiagSink([&](const std::string& l) { diags.push_back(l); });
+    auto s = rt.stores().open("mark_Data");
+    EXPECT_TRUE(s->data().empty());
+    auto aside = file;
+    aside += ".damaged";
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(aside)));
+    ASSERT_EQ(diags.size(), 1u);
+    EXPECT_NE(diags[0].find("damaged"), std::string::npos) << diags[0];
+    s->set("varQ1", std::int64_t{1});
+    EXPECT_TRUE(s->flush()) << "the app goes on with the store";
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)));
   }
 }
 

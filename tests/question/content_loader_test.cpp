@@ -3,6 +3,8 @@
 // damaged or unreadable, and feedback content read only in review.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <functional>
 
 #include "page_fixture.h"
@@ -99,6 +101,14 @@ const BadCopy BadCopies[] = {
      [](PageFixture& f, const SubjectTerm& term, const ContentFile& file) {
        f.putFolder(FirstStorageRoot, term, file);
      }},
+    // Reading a named pipe would block the frame loop for ever.
+    {"Fifo",
+     [](PageFixture& f, const SubjectTerm& term, const ContentFile& file) {
+       auto host = f.t->files().hostPath(contentPath(FirstStorageRoot, term, file));
+       ASSERT_TRUE(host);
+       std::filesystem::create_directories(host->parent_path());
+       ASSERT_EQ(::mkfifo(host->c_str(), 0644), 0);
+     }},
 };
 
 TEST_P(FirstRootBad, TheSecondRootsGoodCopyIsShown) {
@@ -129,7 +139,10 @@ TEST_P(NoGoodCopy, TheIndicatorStaysAndThePageStillTakesAnswers) {
   auto second = t->files().hostPath(contentPath(SecondStorageRoot, math, Q(3)));
   if (std::filesystem::exists(*first)) {
     std::filesystem::create_directories(second->parent_path());
-    std::filesystem::copy(*first, *second, std::filesystem::copy_options::recursive);
+    if (std::filesystem::is_fifo(*first))
+      ASSERT_EQ(::mkfifo(second->c_str(), 0644), 0);
+    else
+      std::filesystem::copy(*first, *second, std::filesystem::copy_options::recursive);
   }
   auto page = openPage(math, 3);
   settleLoads();

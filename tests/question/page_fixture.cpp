@@ -5,7 +5,6 @@
 
 #include "content/digest_manifest.h"
 #include "platform/atomic_file.h"
-#include "platform/digest.h"
 
 namespace lumora::testing {
 namespace {
@@ -51,7 +50,7 @@ PageFixture::PageFixture() {
   DigestManifest manifest;
   for (const auto& term : allSubjectTerms())
     for (const auto& file : contentFileList(term))
-      manifest.set(term.deviceFolder, file.fileName(), sha256Hex(goodContent(term, file)));
+      manifest.set(term.deviceFolder, file.fileName(), goodContent(term, file));
   auto path = t.dataDir() / "manifest.json";
   std::string text = manifest.encode();
   EXPECT_EQ(writeFileAtomic(path, Bytes(text.begin(), text.end())), "");

@@ -2,6 +2,7 @@
 // httplib's own clients.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <httplib.h>
 
@@ -193,15 +194,16 @@ INSTANTIATE_TEST_SUITE_P(
 struct MethodCase {
   const char* name;
   std::function<httplib::Result(httplib::SSLClient&, const std::string&)> send;
+  int status;  // 413 for a request with a body, which is never read
 };
 
 class OtherMethod : public ServedTree, public ::testing::WithParamInterface<MethodCase> {};
 
-TEST_P(OtherMethod, IsNotFoundEvenForAFile) {
+TEST_P(OtherMethod, IsRefusedEvenForAFile) {
   auto c = client();
   auto res = GetParam().send(*c, "/Lumora/Math_01/q01.lcm");
   ASSERT_TRUE(res) << httplib::to_string(res.error());
-  EXPECT_EQ(res->status, 404);
+  EXPECT_EQ(res->status, GetParam().status);
   // The server stays up for the next request.
   auto again = client()->Get("/Lumora/Math_01/q01.lcm");
   ASSERT_TRUE(again);
@@ -211,11 +213,11 @@ TEST_P(OtherMethod, IsNotFoundEvenForAFile) {
 INSTANTIATE_TEST_SUITE_P(
     Methods, OtherMethod,
     ::testing::Values(
-        MethodCase{"post", [](auto& c, auto& p) { return c.Post(p, "x", "text/plain"); }},
-        MethodCase{"put", [](auto& c, auto& p) { return c.Put(p, "x", "text/plain"); }},
-        MethodCase{"patch", [](auto& c, auto& p) { return c.Patch(p, "x", "text/plain"); }},
-        MethodCase{"delete", [](auto& c, auto& p) { return c.Delete(p); }},
-        MethodCase{"options", [](auto& c, auto& p) { return c.Options(p); }}),
+        MethodCase{"post", [](auto& c, auto& p) { return c.Post(p, "x", "text/plain"); }, 413},
+        MethodCase{"put", [](auto& c, auto& p) { return c.Put(p, "x", "text/plain"); }, 413},
+        MethodCase{"patch", [](auto& c, auto& p) { return c.Patch(p, "x", "text/plain"); }, 413},
+        MethodCase{"delete", [](auto& c, auto& p) { return c.Delete(p); }, 404},
+        MethodCase{"options", [](auto& c, auto& p) { return c.Options(p); }, 404}),
     caseName<MethodCase>);
 
 // --- the probe port
@@ -248,6 +250,22 @@ TEST_F(ServedTree, WrittenCaFileIsTheCaMadeAtStartAndNothingElse) {
   for (const auto& e : std::filesystem::directory_iterator(caFile().parent_path()))
     names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"ca.pem"}) << "a temporary file left beside the CA file";
+}
+
+TEST_F(ServedTree, LinksPlantedAtTheCaFileAndOldTemporaryNamesRedirectNothing) {
+  writeText(outside() / "precious", "keep me");
+  ServeOptions o = options();
+  o.caOut = dir.path() / "planted" / "ca.pem";
+  std::filesystem::create_directories(o.caOut.parent_path());
+  std::filesystem::create_symlink(outside() / "precious", o.caOut);
+  for (int n = 0; n < 8; ++n)
+    std::filesystem::create_symlink(outside() / "precious",
+                                    o.caOut.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n));
+  ContentServer other(o);
+  other.start();
+  EXPECT_EQ(readText(outside() / "precious"), "keep me");
+  EXPECT_EQ(readText(o.caOut), other.caCertificatePem());
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(o.caOut)));
 }
 
 TEST_F(ServedTree, ClientWithoutTheCaFailsTheHandshake) {

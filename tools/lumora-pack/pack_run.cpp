@@ -8,7 +8,6 @@
 #include "lumora-pack/bank_check.h"
 #include "lumora-pack/bank_parser.h"
 #include "lumora-pack/module_writer.h"
-#include "platform/digest.h"
 
 namespace lumora::pack {
 namespace {
@@ -71,9 +70,11 @@ std::optional<std::vector<PoolBank>> findBanks(const PackOptions& o, std::ostrea
 // Reads, parses and checks one bank; false (reasons in err) when it is refused.
 bool readBank(PoolBank& pb, std::ostream& err) {
   std::string fileName = pb.path.filename().string();
-  auto bytes = readFileWhole(pb.path, MaxBankBytes);
+  // A FIFO or device at the name is refused without blocking, like a file too large.
+  std::string why;
+  auto bytes = readFileWhole(pb.path, MaxBankBytes, &why);
   if (!bytes) {
-    err << fileName << ": cannot read it (unreadable, or larger than " << MaxBankBytes << " bytes)\n";
+    err << fileName << ": cannot read it (" << why << ")\n";
     return false;
   }
   auto parsed = parseBank(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), fileName);
@@ -124,7 +125,7 @@ int runPack(const PackOptions& o, std::ostream& out, std::ostream& err) {
       if (o.deviceTree &&
           !writeOne(*o.deviceTree / "Kova" / "Lumora" / term->deviceFolder / f.file.fileName(), f.bytes, err))
         return 1;
-      manifest.set(term->deviceFolder, f.file.fileName(), sha256Hex(f.bytes));
+      manifest.set(term->deviceFolder, f.file.fileName(), f.bytes);
     }
     out << term->serverFolder << ": " << files.size() << " content files\n";
   }

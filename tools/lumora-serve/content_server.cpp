@@ -2,18 +2,17 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
-#include <functional>
+#include <openssl/ssl.h>
+
 #include <stdexcept>
 #include <thread>
 
-#include <httplib.h>
-
+#include "lumora-serve/connection_loop.h"
 #include "lumora-serve/content_path.h"
 #include "lumora-serve/server_tls.h"
 #include "lumora-serve/test_certificate.h"
@@ -23,86 +22,42 @@ namespace lumora::serve {
 namespace {
 
 constexpr const char* ContentType = "application/octet-stream";
-// A download run opens a connection per file, all at once (78 for the largest
-// list), and each connection holds a worker while it is kept alive.
-constexpr std::size_t HttpsWorkers = 128;
-// Idle kept-alive connections also hold up stop(), so they are not kept long.
-constexpr time_t KeepAliveSeconds = 2;
-constexpr std::size_t ReadChunk = std::size_t{64} * 1024;
 constexpr std::uint64_t MaxPemFileBytes = std::uint64_t{1024} * 1024;
 
-// An open file shared by the response's content provider, closed when the
-// response is done with it.
-struct OpenFile {
-  explicit OpenFile(int f) : fd(f) {}
-  ~OpenFile() { ::close(fd); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd;
-};
-
-void notFound(httplib::Response& res) {
-  res.status = 404;
-  res.set_content("not found\n", "text/plain");
+Reply notFound() {
+  Reply r;
+  r.status = 404;
+  r.body = "not found\n";
+  return r;
 }
 
-bool isGetOrHead(const httplib::Request& req) { return req.method == "GET" || req.method == "HEAD"; }
+bool isGetOrHead(const RequestHead& req) { return req.method == "GET" || req.method == "HEAD"; }
 
-void serveFile(const std::filesystem::path& root, const httplib::Request& req, httplib::Response& res) {
-  if (!isGetOrHead(req)) {
-    // The request's body is left unread, so the connection cannot carry another request.
-    res.set_header("Connection", "close");
-    return notFound(res);
-  }
+Reply serveFile(const std::filesystem::path& root, const RequestHead& req) {
+  if (!isGetOrHead(req)) return notFound();
   auto path = resolveContentPath(root, req.path);
-  if (!path) return notFound(res);
+  if (!path) return notFound();
   // O_NONBLOCK: a FIFO swapped in since the check must not hang the worker.
   int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return notFound(res);
-  auto file = std::make_shared<OpenFile>(fd);
+  if (fd < 0) return notFound();
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return notFound(res);
-  auto size = static_cast<std::size_t>(st.st_size);
-  if (size == 0) {
-    // A provider of length 0 would go out without a Content-Length.
-    res.set_content("", ContentType);
-    return;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return notFound();
   }
-  res.set_content_provider(size, ContentType, [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-    char buffer[ReadChunk];
-    ssize_t n = ::pread(file->fd, buffer, std::min(length, sizeof buffer), static_cast<off_t>(offset));
-    // A file cut short while it is sent ends the connection: the client sees
-    // fewer bytes than announced rather than a body padded out.
-    if (n <= 0) return false;
-    return sink.write(buffer, static_cast<std::size_t>(n));
-  });
+  Reply r;
+  r.contentType = ContentType;
+  r.fileFd = fd;
+  r.fileLength = static_cast<std::uint64_t>(st.st_size);
+  return r;
 }
 
-void answerProbe(const httplib::Request& req, httplib::Response& res) {
-  if (!isGetOrHead(req)) {
-    res.set_header("Connection", "close");
-    return notFound(res);
-  }
-  res.status = 200;
-  res.set_content("ok", "text/plain");
+Reply answerProbe(const RequestHead& req) {
+  if (!isGetOrHead(req)) return notFound();
+  Reply r;
+  r.body = "ok";
+  return r;
 }
-
-// httplib's default sets SO_REUSEPORT, under which a second server on the same
-// port starts without an error and takes half the connections.
-void reuseAddressOnly(int sock) {
-  int yes = 1;
-  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-}
-
-// httplib listens with a backlog of 5: of the connections a download run
-// opens at once, the rest would wait for the client to send its SYN again
-// (a second or more). Listening again on the bound socket widens the queue.
-template <class Base>
-class WideBacklogServer : public Base {
- public:
-  using Base::Base;
-  bool widenBacklog() { return ::listen(this->svr_sock_, SOMAXCONN) == 0; }
-};
 
 bool isIpAddress(const std::string& s) {
   unsigned char buf[16];
@@ -110,28 +65,63 @@ bool isIpAddress(const std::string& s) {
 }
 
 std::string readPemFile(const std::filesystem::path& file, const char* what) {
-  auto bytes = readFileWhole(file, MaxPemFileBytes);
-  if (!bytes) throw std::runtime_error(std::string("cannot read the ") + what + " " + file.string());
+  std::string why;
+  auto bytes = readFileWhole(file, MaxPemFileBytes, &why);
+  if (!bytes) throw std::runtime_error(std::string("cannot read the ") + what + " " + file.string() + " (" + why + ")");
   return std::string(bytes->begin(), bytes->end());
 }
+
+// A listening socket on the address and port (0: any free one); -1 on failure.
+// SO_REUSEADDR only: with SO_REUSEPORT a second server on the same port would
+// start without an error and take half the connections.
+int listenOn(const std::string& address, int port, int& boundPort) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) return -1;
+  int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int yes = 1;
+  bool ok = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
+            ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0;
+  ::freeaddrinfo(found);
+  sockaddr_storage bound{};
+  socklen_t length = sizeof bound;
+  if (ok && ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
+    boundPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                   : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    return fd;
+  }
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+struct CtxFree {
+  void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
+};
 
 }  // namespace
 
 struct ContentServer::Listener {
-  std::unique_ptr<httplib::Server> server;
-  std::function<bool()> widenBacklog;
-  std::thread thread;
-  std::atomic<bool> ended{false};
+  std::unique_ptr<ConnectionLoop> loop;
   int port = -1;
 };
 
+struct ContentServer::Tls {
+  std::unique_ptr<SSL_CTX, CtxFree> ctx;
+};
+
 ContentServer::ContentServer(ServeOptions options)
-    : options_(std::move(options)), https_(std::make_unique<Listener>()), probe_(std::make_unique<Listener>()) {}
+    : options_(std::move(options)),
+      https_(std::make_unique<Listener>()),
+      probe_(std::make_unique<Listener>()),
+      tls_(std::make_unique<Tls>()) {}
 
 ContentServer::~ContentServer() { stop(); }
 
 void ContentServer::start() {
-  if (https_->server) throw std::logic_error("a content server starts once");
+  if (tls_->ctx) throw std::logic_error("a content server starts once");
   std::error_code ec;
   root_ = std::filesystem::canonical(options_.root, ec);
   if (ec || !std::filesystem::is_directory(root_)) {
@@ -157,32 +147,17 @@ void ContentServer::start() {
     key = readPemFile(options_.keyFile, "key");
   }
 
-  std::string tlsError;
-  auto https = std::make_unique<WideBacklogServer<httplib::SSLServer>>([&](SSL_CTX& ctx) {
-    tlsError = useServerIdentity(ctx, chain, key);
-    return tlsError.empty();
-  });
-  if (!https->is_valid()) throw std::runtime_error("TLS: " + (tlsError.empty() ? "no TLS context" : tlsError));
-  https->new_task_queue = [] { return new httplib::ThreadPool(HttpsWorkers); };
-  https->set_pre_routing_handler([root = root_](const httplib::Request& req, httplib::Response& res) {
-    serveFile(root, req, res);
-    return httplib::Server::HandlerResponse::Handled;
-  });
-  https_->widenBacklog = [s = https.get()] { return s->widenBacklog(); };
-  https_->server = std::move(https);
-
-  auto probe = std::make_unique<WideBacklogServer<httplib::Server>>();
-  probe_->widenBacklog = [s = probe.get()] { return s->widenBacklog(); };
-  probe_->server = std::move(probe);
-  probe_->server->set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
-    answerProbe(req, res);
-    return httplib::Server::HandlerResponse::Handled;
-  });
+  tls_->ctx.reset(SSL_CTX_new(TLS_server_method()));
+  if (!tls_->ctx) throw std::runtime_error("TLS: no TLS context");
+  if (std::string error = useServerIdentity(*tls_->ctx, chain, key); !error.empty())
+    throw std::runtime_error("TLS: " + error);
 
   started_ = true;
   try {
-    startListener(*https_, options_.httpsPort, "HTTPS");
-    startListener(*probe_, options_.probePort, "probe");
+    const std::filesystem::path root = root_;
+    startListener(*https_, options_.httpsPort, "HTTPS", tls_->ctx.get(),
+                  [root](const RequestHead& req) { return serveFile(root, req); });
+    startListener(*probe_, options_.probePort, "probe", nullptr, answerProbe);
     if (!options_.caOut.empty()) {
       std::string error = writeFileAtomic(options_.caOut, Bytes(caPem_.begin(), caPem_.end()));
       if (!error.empty()) throw std::runtime_error("cannot write the CA file: " + error);
@@ -193,40 +168,32 @@ void ContentServer::start() {
   }
 }
 
-void ContentServer::startListener(Listener& l, int port, const char* what) {
-  l.server->set_socket_options(reuseAddressOnly);
-  l.server->set_keep_alive_timeout(KeepAliveSeconds);
-  // Headers and body go out in separate writes; with Nagle's algorithm each
-  // small response would wait for the client's delayed acknowledgement.
-  l.server->set_tcp_nodelay(true);
-  l.port = port == 0 ? l.server->bind_to_any_port(options_.bind)
-                     : (l.server->bind_to_port(options_.bind, port) ? port : -1);
-  if (l.port < 0) {
+void ContentServer::startListener(Listener& l, int port, const char* what, SSL_CTX* tls,
+                                  std::function<Reply(const RequestHead&)> handler) {
+  int fd = listenOn(options_.bind, port, l.port);
+  if (fd < 0) {
     throw std::runtime_error(std::string("cannot listen for ") + what + " on " + options_.bind + ":" +
                              std::to_string(port) + " (in use, or not an address of this machine)");
   }
-  if (!l.widenBacklog()) throw std::runtime_error(std::string("cannot listen for ") + what);
-  l.thread = std::thread([&l] {
-    l.server->listen_after_bind();
-    l.ended = true;
-  });
-  // stop() only reaches a server whose accept loop has begun.
-  while (!l.server->is_running() && !l.ended) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (l.ended) throw std::runtime_error(std::string("the ") + what + " port stopped at once");
+  LoopLimits limits;
+  limits.headTime = limits.writeStall = options_.clientTime;
+  // TLS handshakes cost the processor; the probe answers two bytes.
+  limits.workers = tls ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4) : 1;
+  l.loop = std::make_unique<ConnectionLoop>(fd, tls, std::move(handler), limits);
+  l.loop->start();
 }
 
 void ContentServer::stop() {
   bool wasStarted = started_;
   started_ = false;
   if (!wasStarted) return;
-  for (Listener* l : {https_.get(), probe_.get()}) {
-    if (!l->thread.joinable()) continue;
-    l->server->stop();
-    l->thread.join();
-  }
+  for (Listener* l : {https_.get(), probe_.get()})
+    if (l->loop) l->loop->stop();
 }
 
-bool ContentServer::failed() const { return started_ && (https_->ended || probe_->ended); }
+bool ContentServer::failed() const {
+  return started_ && ((https_->loop && https_->loop->ended()) || (probe_->loop && probe_->loop->ended()));
+}
 
 int ContentServer::httpsPort() const { return https_->port; }
 int ContentServer::probePort() const { return probe_->port; }

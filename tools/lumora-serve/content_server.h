@@ -2,12 +2,21 @@
 // The local content server: the files of a content tree over HTTPS, and a
 // plain-HTTP port that answers every GET with 200 "ok" for the app's
 // reachability probe. Only GET and HEAD of regular files inside the tree are
-// answered; everything else is a 404.
+// answered; a request with a body is refused (413) and everything else is a
+// 404. Both ports listen on loopback unless told otherwise, and bound what a
+// client may take: see ConnectionLoop.
+#include <openssl/ssl.h>
+
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace lumora::serve {
+
+struct Reply;
+struct RequestHead;
 
 struct ServeOptions {
   std::filesystem::path root;  // the served tree: root/Lumora/<server folder>/<file>
@@ -21,6 +30,10 @@ struct ServeOptions {
   // Where the CA certificate made at start is written, atomically, once both
   // ports listen (the file the app trusts). Empty: not written. Not with certFile.
   std::filesystem::path caOut;
+  // How long a client may take to send its request head (TLS handshake
+  // included, or after a response, to send the next one) and how long a
+  // response may stand still while the client does not read.
+  std::chrono::milliseconds clientTime{10000};
 };
 
 class ContentServer {
@@ -51,7 +64,9 @@ class ContentServer {
 
  private:
   struct Listener;
-  void startListener(Listener& l, int port, const char* what);
+  struct Tls;
+  void startListener(Listener& l, int port, const char* what, SSL_CTX* tls,
+                     std::function<Reply(const RequestHead&)> handler);
   std::string hostForUrl() const;
 
   ServeOptions options_;
@@ -59,6 +74,7 @@ class ContentServer {
   std::string caPem_;
   std::unique_ptr<Listener> https_;
   std::unique_ptr<Listener> probe_;
+  std::unique_ptr<Tls> tls_;
   bool started_ = false;
 };
 

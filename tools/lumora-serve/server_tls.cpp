@@ -37,6 +37,11 @@ std::unique_ptr<BIO, BioFree> memoryBio(const std::string& pem) {
 std::string useServerIdentity(SSL_CTX& ctx, const std::string& certificateChainPem, const std::string& privateKeyPem) {
   ERR_clear_error();
   if (SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION) != 1) return sslError("cannot require TLS 1.2");
+  // TLS 1.2 only with forward-secret AEAD suites (no CBC); every TLS 1.3 suite is AEAD.
+  if (SSL_CTX_set_cipher_list(&ctx, TlsTwelveSuites) != 1) return sslError("cannot choose the TLS 1.2 suites");
+  SSL_CTX_set_options(&ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+  // Writes are retried from wherever the reply's buffer then is.
+  SSL_CTX_set_mode(&ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
 
   auto certs = memoryBio(certificateChainPem);
   std::unique_ptr<X509, CertFree> leaf(certs ? PEM_read_bio_X509(certs.get(), nullptr, nullptr, nullptr) : nullptr);

@@ -43,6 +43,9 @@ struct HttpClient::Delivery {
   bool live = true;  // false once cancelled or done: queued reports are dropped
   ProgressFn progress;
   DoneFn done;
+  // Ends the transfer with its owner scope; released with the delivery, so the
+  // scope keeps nothing for transfers that are over.
+  Scope::Registration ownerEnd;
 };
 
 struct HttpClient::Transfer {
@@ -53,6 +56,8 @@ struct HttpClient::Transfer {
   std::string url;
   bool probe = false;
   std::uint64_t cap = DefaultMaxBodyBytes;
+  std::shared_ptr<ByteBudget> budget;
+  std::uint64_t taken = 0;  // bytes taken from the budget: the body's capacity
   Bytes body;
   std::uint64_t received = 0;
   bool statusChecked = false;
@@ -61,34 +66,69 @@ struct HttpClient::Transfer {
   std::uint64_t reportedLoaded = 0;
   char errbuf[CURL_ERROR_SIZE] = {};
 
+  Transfer() = default;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer() {
+    if (budget) budget->give(taken);
+  }
+
   std::uint64_t announcedLength() const {
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) return 0;
     return static_cast<std::uint64_t>(length);
   }
 
-  static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& t = *static_cast<Transfer*>(user);
-    std::size_t len = size * count;
-    if (!t.statusChecked) {
-      t.statusChecked = true;
-      if (t.probe) return 0;  // the status line is all a probe needs
+  std::string overCap() const { return "body larger than the cap of " + std::to_string(cap) + " bytes"; }
+
+  // Room for `needed` bytes of body, taken from the budget before it is
+  // allocated; false (with the reason) when the cap or the budget says no.
+  bool makeRoom(std::uint64_t needed) {
+    if (needed > cap) {
+      failure = overCap();
+      return false;
+    }
+    if (needed <= body.capacity()) return true;
+    std::uint64_t grown = std::min<std::uint64_t>(cap, std::max<std::uint64_t>(needed, 2 * body.capacity()));
+    if (budget && grown > taken && !budget->take(grown - taken)) {
+      failure = "the bound of " + std::to_string(budget->limit()) + " bytes in flight is reached";
+      return false;
+    }
+    taken = std::max(taken, grown);
+    body.reserve(static_cast<std::size_t>(grown));
+    return true;
+  }
+
+  std::size_t takeBody(const char* data, std::size_t len) {
+    if (!statusChecked) {
+      statusChecked = true;
+      if (probe) return 0;  // the status line is all a probe needs
       long status = 0;
-      curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
       if (!isSuccess(status)) {
-        t.failure = "HTTP status " + std::to_string(status);
+        failure = "HTTP status " + std::to_string(status);
         return 0;
       }
-      if (std::uint64_t announced = t.announcedLength(); announced > 0)
-        t.body.reserve(static_cast<std::size_t>(std::min(announced, t.cap)));
+      if (std::uint64_t announced = announcedLength(); announced > 0 && !makeRoom(announced)) return 0;
     }
-    if (t.received + len > t.cap) {
-      t.failure = "body larger than the cap of " + std::to_string(t.cap) + " bytes";
-      return 0;
-    }
-    t.body.insert(t.body.end(), data, data + len);
-    t.received += len;
+    if (!makeRoom(received + len)) return 0;
+    body.insert(body.end(), data, data + len);
+    received += len;
     return len;
+  }
+
+  // libcurl's write callback: nothing may throw through libcurl's C code, so
+  // any exception (an allocation that fails) ends this transfer as a failure.
+  static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    auto& t = *static_cast<Transfer*>(user);
+    try {
+      return t.takeBody(data, size * count);
+    } catch (const std::exception& e) {
+      t.failure = std::string("the body could not be kept: ") + e.what();
+    } catch (...) {
+      t.failure = "the body could not be kept";
+    }
+    return 0;
   }
 };
 
@@ -125,7 +165,7 @@ int HttpClient::start(Scope& owner, HttpRequest request, ProgressFn progress, Do
   delivery->done = std::move(done);
   deliveries_.emplace(id, delivery);
   std::weak_ptr<int> life = life_;
-  owner.onCancel([this, life, id] {
+  delivery->ownerEnd = owner.registerCancel([this, life, id] {
     if (!life.expired()) cancel(id);
   });
 
@@ -136,6 +176,8 @@ int HttpClient::start(Scope& owner, HttpRequest request, ProgressFn progress, Do
   t->url = std::move(request.url);
   t->probe = request.probe;
   t->cap = positiveSetting(rt_, settings::MaxBodyBytes, DefaultMaxBodyBytes);
+  if (request.maxBodyBytes) t->cap = std::min(t->cap, *request.maxBodyBytes);
+  t->budget = std::move(request.budget);
   t->easy = curl_easy_init();
 
   CURLcode rc = t->easy ? CURLE_OK : CURLE_OUT_OF_MEMORY;
@@ -248,7 +290,7 @@ void HttpClient::finish(Transfer& t, int curlCode) {
   } else if (!t.failure.empty()) {
     out.error = t.failure;
   } else if (code == CURLE_FILESIZE_EXCEEDED) {
-    out.error = "body larger than the cap of " + std::to_string(t.cap) + " bytes";
+    out.error = t.overCap();
   } else if (code != CURLE_OK) {
     out.error = detail;
   } else if (!isSuccess(out.status)) {

@@ -8,7 +8,8 @@
 // Certificates and host names are always verified; the setting "CaFile" names a
 // PEM file of CA certificates to trust, for a local server with its own CA.
 // Only http and https are spoken, and redirects are not followed (a 3xx is a
-// failure like any status outside 2xx). Bodies are capped by "MaxBodyBytes".
+// failure like any status outside 2xx). Bodies are capped by "MaxBodyBytes",
+// or by a request's own smaller bound, and may share a ByteBudget.
 //
 // Transfers to one host share connections: over HTTP/2 they wait for the first
 // connection and run as its streams; otherwise at most 6 connections per host
@@ -19,10 +20,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/atomic_file.h"
 #include "platform/io_poller.h"
+#include "platform/net/byte_budget.h"
 #include "platform/scope.h"
 
 namespace lumora {
@@ -30,10 +33,18 @@ namespace lumora {
 class Runtime;
 
 struct HttpRequest {
+  HttpRequest(std::string address, bool isProbe = false) : url(std::move(address)), probe(isProbe) {}
+
   std::string url;
   // A probe: any HTTP response, whatever its status, is a success; the body is
   // not read. It is bounded by the setting "ProbeTimeoutMs" as a whole.
   bool probe = false;
+  // The largest body accepted, below "MaxBodyBytes": a body announcing or
+  // bringing more is cut at once and fails.
+  std::optional<std::uint64_t> maxBodyBytes;
+  // Shared with the other requests of a run; a body that would take it over
+  // its bound fails. Single-threaded like the client.
+  std::shared_ptr<ByteBudget> budget;
 };
 
 struct HttpOutcome {

@@ -9,7 +9,7 @@ UrlLoader::UrlLoader(Scope& owner) : owner_(owner) {}
 
 UrlLoader::~UrlLoader() { cancel(); }
 
-void UrlLoader::load(const std::string& url) {
+void UrlLoader::load(const std::string& url, RequestOptions options) {
   cancel();
   data_.clear();
   auto& client = Runtime::current().extension<HttpClient>();
@@ -20,8 +20,11 @@ void UrlLoader::load(const std::string& url) {
   request_ = owner_.child();
   // The client drops this transfer's reports once it is cancelled, which the
   // destructor does, so the handlers may hold a raw this.
+  HttpRequest request(url);
+  request.maxBodyBytes = options.maxBodyBytes;
+  request.budget = std::move(options.budget);
   transfer_ = client.start(
-      *request_, HttpRequest{url},
+      *request_, std::move(request),
       [this](std::uint64_t loaded, std::uint64_t total) {
         ProgressEvent e(loaded, total);
         invokeListeners(e);

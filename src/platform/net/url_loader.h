@@ -5,16 +5,27 @@
 // delivers no Complete; one diagnostic line says why. The request belongs to
 // the scope given at construction: ending the scope, or destroying the
 // loader, cancels it.
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/atomic_file.h"
 #include "platform/event.h"
+#include "platform/net/byte_budget.h"
 #include "platform/scope.h"
 
 namespace lumora {
 
 class HttpClient;
+
+struct RequestOptions {
+  // The largest body accepted (the length the app expects); a body announcing
+  // or bringing more fails at once. nullopt: the client's own cap.
+  std::optional<std::uint64_t> maxBodyBytes;
+  // Shared by the requests of one run: their bodies together stay within it.
+  std::shared_ptr<ByteBudget> budget;
+};
 
 class UrlLoader : public EventDispatcher {
  public:
@@ -22,7 +33,7 @@ class UrlLoader : public EventDispatcher {
   ~UrlLoader() override;
 
   // Starts the GET; a request already running on this loader is cancelled.
-  void load(const std::string& url);
+  void load(const std::string& url, RequestOptions options = {});
   void cancel();
   bool busy() const;
   // The body, once Complete was delivered.
