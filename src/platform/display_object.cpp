@@ -63,7 +63,28 @@ bool DisplayObject::globalToLocal(double gx, double gy, double& lx, double& ly) 
   return true;
 }
 
-static bool inStageTree(const DisplayObject& o) { return o.onStage(); }
+namespace {
+
+// Sends type to every object of the subtree that is still in the wanted place
+// when its turn comes: a listener may move or destroy objects met later.
+void notifySubtree(DisplayObject& root, const char* type, bool wantOnStage) {
+  std::vector<std::weak_ptr<DisplayObject>> objects;
+  forEachInTree(root, [&](DisplayObject& o) { objects.push_back(o.weak_from_this()); });
+  for (auto& weak : objects) {
+    auto o = weak.lock();
+    if (!o || o->onStage() != wantOnStage) continue;
+    Event e(type);
+    e.target = o.get();
+    e.currentTarget = o.get();
+    o->invokeListeners(e);
+  }
+}
+
+}  // namespace
+
+Container::~Container() {
+  for (auto& c : children_) c->parent_ = nullptr;
+}
 
 void Container::addChild(std::shared_ptr<DisplayObject> child) {
   addChildAt(std::move(child), children_.size());
@@ -73,39 +94,31 @@ void Container::addChildAt(std::shared_ptr<DisplayObject> child, std::size_t ind
   if (!child || child.get() == this) return;
   for (DisplayObject* o = this; o; o = o->parent_)
     if (o == child.get()) return;  // would make a cycle
-  bool wasOnStage = inStageTree(*child);
-  if (child->parent_) {
-    if (child->parent_ == this) {
-      auto& v = children_;
-      auto it = std::find(v.begin(), v.end(), child);
-      v.erase(it);
-      index = std::min(index, v.size());
-      v.insert(v.begin() + static_cast<std::ptrdiff_t>(index), child);
-      return;
-    }
-    child->parent_->removeChild(*child);
-  }
+  bool wasOnStage = child->onStage();
+  if (child->parent_) child->parent_->detach(*child);
   index = std::min(index, children_.size());
   children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(index), child);
   child->parent_ = this;
-  if (!wasOnStage && inStageTree(*child)) {
-    forEachInTree(*child, [](DisplayObject& o) {
-      Event e(events::AddedToStage);
-      e.target = &o;
-      e.currentTarget = &o;
-      o.invokeListeners(e);
-    });
-  }
+  bool isOnStage = child->onStage();
+  if (!wasOnStage && isOnStage) notifySubtree(*child, events::AddedToStage, true);
+  if (wasOnStage && !isOnStage) notifySubtree(*child, events::RemovedFromStage, false);
+}
+
+std::shared_ptr<DisplayObject> Container::detach(DisplayObject& child) {
+  auto it = std::find_if(children_.begin(), children_.end(),
+                         [&](const auto& c) { return c.get() == &child; });
+  if (it == children_.end()) return nullptr;
+  auto keep = *it;
+  children_.erase(it);
+  keep->parent_ = nullptr;
+  return keep;
 }
 
 void Container::removeChild(DisplayObject& child) {
-  auto it = std::find_if(children_.begin(), children_.end(),
-                         [&](const auto& c) { return c.get() == &child; });
-  if (it == children_.end()) return;
-  auto keep = *it;  // the object may be destroyed once it leaves the list
-  children_.erase(it);
-  keep->parent_ = nullptr;
-  childRemoved(*keep);
+  bool wasOnStage = child.onStage();
+  auto keep = detach(child);  // the object may be destroyed once it leaves the list
+  if (!keep) return;
+  if (wasOnStage) notifySubtree(*keep, events::RemovedFromStage, false);
 }
 
 void Container::removeAllChildren() {

@@ -62,9 +62,15 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
 
 class Container : public DisplayObject {
  public:
+  Container() = default;
+  // Children that outlive their container are left without a parent, never with a dangling one.
+  ~Container() override;
   const char* kind() const override { return "container"; }
 
-  // Adding an object that has a parent takes it out of that parent first.
+  // Adding an object that has a parent takes it out of that parent first. Every
+  // object of a subtree that arrives on the stage gets addedToStage; every object
+  // of a subtree that has left it gets removedFromStage. Moving within the stage
+  // sends neither.
   void addChild(std::shared_ptr<DisplayObject> child);
   void addChildAt(std::shared_ptr<DisplayObject> child, std::size_t index);
   void removeChild(DisplayObject& child);
@@ -78,10 +84,9 @@ class Container : public DisplayObject {
 
   std::optional<Rect> contentBounds() const override;
 
- protected:
-  virtual void childRemoved(DisplayObject&) {}
-
  private:
+  // Takes the child out of the list and its parent link; no notifications.
+  std::shared_ptr<DisplayObject> detach(DisplayObject& child);
   std::vector<std::shared_ptr<DisplayObject>> children_;
 };
 
