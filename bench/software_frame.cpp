@@ -21,7 +21,7 @@ SoftwareFrame::~SoftwareFrame() {
   if (surface_) SDL_FreeSurface(surface_);
 }
 
-bool SoftwareFrame::draw(const Stage& stage) {
+bool SoftwareFrame::draw(Stage& stage) {
   renderer_->draw(stage);
   SDL_RenderPresent(target_);
   return renderer_->fontProblem().empty();

@@ -21,7 +21,7 @@ class SoftwareFrame {
   SoftwareFrame(const SoftwareFrame&) = delete;
   SoftwareFrame& operator=(const SoftwareFrame&) = delete;
   // Draws the stage and presents it; false when the fonts could not be used.
-  bool draw(const Stage& stage);
+  bool draw(Stage& stage);
 
  private:
   SDL_Surface* surface_ = nullptr;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drawn.h"
 #include "platform/event.h"
 
 namespace lumora {
@@ -24,10 +25,10 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   ~DisplayObject() override;
 
   std::string name;
-  double x = 0, y = 0;
-  double scaleX = 1, scaleY = 1;
-  double alpha = 1;
-  bool visible = true;
+  Drawn<double> x{this, 0}, y{this, 0};
+  Drawn<double> scaleX{this, 1}, scaleY{this, 1};
+  Drawn<double> alpha{this, 1};
+  Drawn<bool> visible{this, true};
   bool touchEnabled = true;  // false: neither this object nor anything inside it takes touches
   bool handCursor = false;
 
@@ -53,6 +54,9 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   bool globalToLocal(double gx, double gy, double& lx, double& ly) const;
 
   virtual std::optional<Rect> contentBounds() const { return ownBounds(); }
+  // The box this object itself paints, in local coordinates: none for objects
+  // that only hold others.
+  virtual std::optional<Rect> paintedBounds() const { return std::nullopt; }
 
  private:
   friend class Container;

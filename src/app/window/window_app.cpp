@@ -3,11 +3,14 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/render/renderer.h"
 #include "app/window/frame_pacer.h"
 #include "app/window/input_mapper.h"
+#include "app/window/kept_frame.h"
 #include "app/window/sdl_sound.h"
 
 namespace lumora {
@@ -39,6 +42,25 @@ struct SoundSession {
     if (installed) rt.sound().setBackend(std::make_unique<NullSoundBackend>());
   }
 };
+
+// Events after which the window's pixels must all be drawn again.
+bool losesTheFrame(const SDL_Event& e) {
+  if (e.type == SDL_RENDER_TARGETS_RESET || e.type == SDL_RENDER_DEVICE_RESET) return true;
+  if (e.type != SDL_WINDOWEVENT) return false;
+  switch (e.window.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool fullFramesFromEnvironment() {
+  const char* v = std::getenv("LUMORA_FULL_FRAMES");
+  return v && std::strcmp(v, "1") == 0;
+}
 
 }  // namespace
 
@@ -77,6 +99,9 @@ int runWindowApp(Runtime& rt, const WindowOptions& opts) {
   RenderOptions renderOptions;
   renderOptions.fontDir = opts.fontDir;
   Renderer renderer(sdlRenderer.get(), renderOptions);
+  bool fullFrames = opts.fullFrames || fullFramesFromEnvironment();
+  renderer.setFullFrames(fullFrames);
+  KeptFrame kept(sdlRenderer.get());
   InputMapper input(rt);
   if (opts.logInput)
     input.onTouch([&rt](const StagePoint& p, const std::string& hitPath) {
@@ -111,6 +136,10 @@ int runWindowApp(Runtime& rt, const WindowOptions& opts) {
       do {
         int w = 0, h = 0;
         Letterbox view = windowView(w, h);
+        if (losesTheFrame(e)) {
+          if (e.type != SDL_WINDOWEVENT) kept.lose();
+          renderer.invalidate();
+        }
         input.handle(e, view, w, h);
         if (e.type == SDL_MOUSEMOTION) updateCursor();
       } while (!input.closeRequested() && !rt.lifecycle().exitRequested() && SDL_PollEvent(&e));
@@ -126,8 +155,8 @@ int runWindowApp(Runtime& rt, const WindowOptions& opts) {
       keepAwakeSeen = rt.lifecycle().keepAwakeRequests();
       SDL_DisableScreenSaver();
     }
-    renderer.draw(*rt.stage());
-    SDL_RenderPresent(sdlRenderer.get());
+    if (kept.bind()) renderer.invalidate();
+    if (!renderer.draw(*rt.stage()).empty()) kept.present();
     updateCursor();  // the tree under a still pointer changes too
     if (!reported && (!renderer.fontProblem().empty() || !renderer.imageProblem().empty())) {
       reported = true;  // once: the same trouble would repeat every frame
