@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "platform/clip.h"
 #include "platform/display_nodes.h"
+#include "platform/stage.h"
 #include "test_support.h"
 
 namespace lumora {
@@ -217,6 +219,86 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TreeChangedMidTick::ParamType>& p) {
       return std::string(std::get<0>(p.param).name) + (std::get<1>(p.param) ? "_Kept" : "_Dropped");
     });
+
+// --- drawn changes damage the stage
+
+// A change of one drawn thing; the damage must cover the box before (10,10
+// 40x20), when the change touches it, and the box after.
+struct DrawnChange {
+  const char* name;
+  std::function<void(Container& holder, Shape& box, TextField& label)> change;
+  Rect after;
+  bool touchesTheBox = true;
+};
+
+class DamageOfAChange : public ::testing::TestWithParam<DrawnChange> {};
+
+bool covers(const std::vector<Rect>& rects, const Rect& r) {
+  for (const auto& d : rects)
+    if (d.x <= r.x && d.y <= r.y && d.x + d.w >= r.x + r.w && d.y + d.h >= r.y + r.h) return true;
+  return false;
+}
+
+TEST_P(DamageOfAChange, CoversTheOldAndNewBoxesOnItsStage) {
+  testing::TestRuntime t;
+  auto holder = std::make_shared<Container>();
+  auto box = makeRect(40, 20, 0);
+  box->x = 10;
+  box->y = 10;
+  auto label = makeText("a", 40, 20, 12, 0);
+  label->x = 10;
+  label->y = 10;
+  holder->addChild(box);
+  holder->addChild(label);
+  t->stage()->addChild(holder);
+  t->stage()->takeDamage();
+  GetParam().change(*holder, *box, *label);
+  Damage d = t->stage()->takeDamage();
+  ASSERT_FALSE(d.all);
+  if (GetParam().touchesTheBox) {
+    EXPECT_TRUE(covers(d.rects, Rect{10, 10, 40, 20})) << "the old box";
+  }
+  EXPECT_TRUE(covers(d.rects, GetParam().after)) << "the new box";
+}
+
+const Rect Same{10, 10, 40, 20};
+INSTANTIATE_TEST_SUITE_P(
+    EachDrawnThing, DamageOfAChange,
+    ::testing::Values(
+        DrawnChange{"X", [](Container&, Shape& b, TextField&) { b.x = 100; }, Rect{100, 10, 40, 20}},
+        DrawnChange{"ScaleOfTheParent", [](Container& h, Shape&, TextField&) { h.scaleX = 2; }, Rect{20, 10, 80, 20}},
+        DrawnChange{"Alpha", [](Container&, Shape& b, TextField&) { b.alpha = 0.5; }, Same},
+        DrawnChange{"Hidden", [](Container& h, Shape&, TextField&) { h.visible = false; }, Rect{10, 10, 0, 0}},
+        DrawnChange{"Fill", [](Container&, Shape& b, TextField&) { b.fill = 0x123456; }, Same},
+        DrawnChange{"Width", [](Container&, Shape& b, TextField&) { b.width = 90; }, Rect{10, 10, 90, 20}},
+        DrawnChange{"Text", [](Container&, Shape&, TextField& l) { l.text = "b"; }, Same},
+        DrawnChange{"Removed", [](Container& h, Shape& b, TextField&) { h.removeChild(b); }, Rect{10, 10, 0, 0}},
+        DrawnChange{"Reordered", [](Container& h, Shape& b, TextField&) { h.addChild(b.shared_from_this()); }, Same},
+        DrawnChange{"Added", [](Container& h, Shape&, TextField&) {
+                      auto n = makeRect(5, 5, 0);
+                      n->x = 200;
+                      h.addChild(n);
+                    },
+                    Rect{200, 0, 5, 5}, false}),
+    [](const ::testing::TestParamInfo<DrawnChange>& p) { return std::string(p.param.name); });
+
+TEST(DamageOfAChange, NothingWhenNothingShowsOrNothingChanges) {
+  testing::TestRuntime t;
+  auto holder = std::make_shared<Container>();
+  auto box = makeRect(40, 20, 0);
+  holder->addChild(box);
+  box->x = 50;  // off the stage
+  t->stage()->addChild(holder);
+  t->stage()->takeDamage();
+  box->x = 50;  // the same value
+  holder->visible = false;
+  t->stage()->takeDamage();
+  box->x = 70;  // inside a hidden parent
+  EXPECT_FALSE(t->stage()->damaged());
+  holder->visible = true;
+  box->x = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(t->stage()->takeDamage().all) << "a box that is no number redraws the whole stage";
+}
 
 }  // namespace
 }  // namespace lumora
