@@ -99,16 +99,15 @@ void addPainted(const DisplayObject& o, const ToStage& parent, PaintedArea& area
 void damageDrawnArea(const DisplayObject& obj) {
   // Shown only when it and every object above it are visible, up to a stage;
   // the stage itself is the fixed frame of reference, as the renderer has it.
-  std::vector<const DisplayObject*> above;
   const DisplayObject* top = &obj;
-  for (; top->parent(); top = top->parent()) {
+  for (; top->parent(); top = top->parent())
     if (!top->visible) return;
-    if (top != &obj) above.push_back(top);
-  }
   auto* stage = dynamic_cast<Stage*>(const_cast<DisplayObject*>(top));
   if (!stage || top == &obj) return;
-  ToStage parent;
-  for (auto it = above.rbegin(); it != above.rend(); ++it) parent = parent.inner(**it);
+  ToStage parent;  // the parent's coordinates to the stage's, composed from the inside out
+  for (const DisplayObject* a = obj.parent(); a != top; a = a->parent())
+    parent = ToStage{a->x + a->scaleX * parent.x, a->y + a->scaleY * parent.y, a->scaleX * parent.sx,
+                     a->scaleY * parent.sy};
   PaintedArea area;
   addPainted(obj, parent, area);
   if (area.unusable) stage->damageAll();

@@ -1,5 +1,6 @@
 #pragma once
 #include <cmath>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -35,12 +36,19 @@ class Stage : public Container {
     damage_.rects.clear();
   }
   bool damaged() const { return !damage_.empty(); }
+  // Tells stages apart for a renderer, even one made where another was freed.
+  std::uint64_t serial() const { return serial_; }
   // Hands over what changed and starts collecting afresh.
   Damage takeDamage() { return std::exchange(damage_, Damage{}); }
 
  private:
   static constexpr std::size_t MaxRects = 256;
+  static std::uint64_t nextSerial() {
+    static std::uint64_t last = 0;
+    return ++last;
+  }
   Damage damage_;
+  std::uint64_t serial_ = nextSerial();
 };
 
 }  // namespace lumora

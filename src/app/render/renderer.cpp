@@ -72,7 +72,7 @@ void Renderer::layOut(const Stage& stage, int outW, int outH) {
   stageClip_ = SDL_Rect{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)), 0, 0};
   stageClip_.w = static_cast<int>(std::lround(x1)) - stageClip_.x;
   stageClip_.h = static_cast<int>(std::lround(y1)) - stageClip_.y;
-  lastStage_ = &stage;
+  lastStage_ = stage.serial();
   lastStageW_ = stage.width;
   lastStageH_ = stage.height;
 }
@@ -81,7 +81,7 @@ const std::vector<SDL_Rect>& Renderer::draw(Stage& stage) {
   drawn_.clear();
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(target_, &w, &h) != 0) return drawn_;
-  bool whole = fullFrames_ || wholeNext_ || w != outW_ || h != outH_ || &stage != lastStage_ ||
+  bool whole = fullFrames_ || wholeNext_ || w != outW_ || h != outH_ || stage.serial() != lastStage_ ||
                stage.width != lastStageW_ || stage.height != lastStageH_;
   Damage damage;
   if (!fullFrames_) damage = stage.takeDamage();

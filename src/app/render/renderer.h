@@ -88,7 +88,7 @@ class Renderer {
   SDL_Rect stageClip_{0, 0, 0, 0};
   SDL_Rect frameClip_{0, 0, 0, 0};  // what this pass redraws: the stage, or one damaged rectangle
   int outW_ = 0, outH_ = 0;
-  const Stage* lastStage_ = nullptr;
+  std::uint64_t lastStage_ = 0;  // the serial of the stage drawn last
   double lastStageW_ = 0, lastStageH_ = 0;
   bool wholeNext_ = true;
   bool fullFrames_ = false;
