@@ -128,6 +128,49 @@ void frameRows(const Results& r, Table& t) {
   }
 }
 
+// Frames redrawn where the stage changed, each beside whole frames of the same run.
+void redrawRows(const Results& r, Table& t) {
+  struct FrameRow {
+    const char* what;
+    const char* run;
+    double limitUs;
+    const char* target;
+  };
+  const FrameRow frames[] = {
+      {"frame where nothing changed", "BM_StillFrame", 20, "< 20 µs"},
+      {"answer screen with countdown, mean of 48 frames", "BM_CountdownFrames", FrameBudgetUs * FrameShare,
+       "< 2% of the frame budget (833 µs)"},
+  };
+  for (const auto& f : frames) {
+    std::string tracked = std::string(f.run) + "/redraw:0", whole = std::string(f.run) + "/redraw:1";
+    auto a = r.micros(tracked), b = r.micros(whole);
+    if (!a || !b) {
+      t.missing(f.what, r.whyMissing(a ? whole : tracked));
+      continue;
+    }
+    t.judged(std::string(f.what) + ", redrawn where changed", duration(*a), "full redraw " + duration(*b),
+             fixed(*a / *b, 3) + "×", f.target, *a < f.limitUs);
+  }
+  struct CpuRow {
+    const char* what;
+    const char* screen;
+    double limitPercent;
+  };
+  const CpuRow cpu[] = {{"window app CPU under Xvfb, 10 s at \"Main\"", "0", 3},
+                        {"window app CPU under Xvfb, 10 s on the answer screen", "1", 6}};
+  for (const auto& c : cpu) {
+    std::string tracked = std::string("BM_WindowCpu/screen:") + c.screen + "/redraw:0";
+    std::string whole = std::string("BM_WindowCpu/screen:") + c.screen + "/redraw:1";
+    auto a = r.counter(tracked, "cpu_percent"), b = r.counter(whole, "cpu_percent");
+    if (!a || !b) {
+      t.missing(c.what, r.whyMissing(a ? whole : tracked));
+      continue;
+    }
+    t.judged(c.what, fixed(*a, 1) + "% of a core", "full redraw " + fixed(*b, 1) + "%", fixed(*a / *b, 3) + "×",
+             "≤ " + fixed(c.limitPercent, 0) + "% of a core", *a <= c.limitPercent);
+  }
+}
+
 void peerRow(const Results& r, Table& t, const std::string& what, const std::string& run, const std::string& peer,
              const std::string& peerName, std::optional<double> limit) {
   auto a = r.micros(run), b = r.micros(peer);
@@ -247,6 +290,7 @@ int main(int argc, char** argv) {
   Results r(doc);
   Table t;
   frameRows(r, t);
+  redrawRows(r, t);
   peerRow(r, t, "start-up check, 78 files", "BM_StartupCheck", "BM_Sha256sumPeer", "sha256sum", 1.5);
   connectionPeerRow(r, t, "download run, 78 files, lumora-serve (HTTP/1.1)", "BM_DownloadRun/files:78",
                     "BM_CurlPeer/files:78", 1.3, std::nullopt);

@@ -111,6 +111,46 @@ void sceneArgs(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Tick)->Apply(sceneArgs<TickIterations>);
 BENCHMARK(BM_Frame)->Apply(sceneArgs<DrawIterations>);
 
+// Frames on the answer screen, redrawn where the stage changed (redraw:0) or
+// whole (redraw:1, the peer). A still frame: nothing changed since the last
+// (no tick in between). The countdown: 48 ticked frames, two seconds of the
+// exam, each drawn; the countdown's text changes twice.
+void BM_StillFrame(benchmark::State& state) {
+  SceneApp scene(AnswerScreen);
+  if (!scene.ok()) return failRun(state, "the scene was not reached");
+  SoftwareFrame frame(state.range(0) == 1);
+  if (!frame.draw(*scene.rt().stage())) return failRun(state, "the fonts cannot be used");
+  for (auto _ : state) frame.draw(*scene.rt().stage());
+}
+
+void BM_CountdownFrames(benchmark::State& state) {
+  SceneApp scene(AnswerScreen);
+  if (!scene.ok()) return failRun(state, "the scene was not reached");
+  SoftwareFrame frame(state.range(0) == 1);
+  if (!frame.draw(*scene.rt().stage())) return failRun(state, "the fonts cannot be used");
+  for (auto _ : state) {
+    scene.rt().tick();
+    frame.draw(*scene.rt().stage());
+  }
+}
+
+BENCHMARK(BM_StillFrame)
+    ->ArgName("redraw")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(DrawIterations)
+    ->Repetitions(Repeats)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountdownFrames)
+    ->ArgName("redraw")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(48)
+    ->Repetitions(Repeats)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
 // The answer screen after `pages` pages were loaded one after another by next.
 void BM_TickAnswerPages(benchmark::State& state) {
   BenchApp b(BenchAppOptions{{&largestPool()}, "", "", ""});

@@ -8,11 +8,12 @@
 
 namespace lumora::bench {
 
-SoftwareFrame::SoftwareFrame() {
+SoftwareFrame::SoftwareFrame(bool wholeFrames) {
   surface_ = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
   target_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
   if (!target_) throw std::runtime_error(std::string("no software renderer: ") + SDL_GetError());
   renderer_ = std::make_unique<Renderer>(target_, RenderOptions{});
+  renderer_->setFullFrames(wholeFrames);
 }
 
 SoftwareFrame::~SoftwareFrame() {
@@ -21,7 +22,7 @@ SoftwareFrame::~SoftwareFrame() {
   if (surface_) SDL_FreeSurface(surface_);
 }
 
-bool SoftwareFrame::draw(const Stage& stage) {
+bool SoftwareFrame::draw(Stage& stage) {
   renderer_->draw(stage);
   SDL_RenderPresent(target_);
   return renderer_->fontProblem().empty();

@@ -1,6 +1,7 @@
 #pragma once
 // The window's renderer drawing on a 1280x720 software surface, as the window
-// draws each frame, but with no display.
+// draws each frame, but with no display: redrawing where the stage changed,
+// or, for a peer, every frame whole.
 #include <memory>
 
 #include "platform/stage.h"
@@ -16,12 +17,12 @@ namespace lumora::bench {
 
 class SoftwareFrame {
  public:
-  SoftwareFrame();
+  explicit SoftwareFrame(bool wholeFrames = false);
   ~SoftwareFrame();
   SoftwareFrame(const SoftwareFrame&) = delete;
   SoftwareFrame& operator=(const SoftwareFrame&) = delete;
   // Draws the stage and presents it; false when the fonts could not be used.
-  bool draw(const Stage& stage);
+  bool draw(Stage& stage);
 
  private:
   SDL_Surface* surface_ = nullptr;

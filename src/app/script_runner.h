@@ -14,7 +14,7 @@ namespace lumora {
 
 class ScriptRunner {
  public:
-  using SnapshotWriter = std::function<bool(const Stage&, const std::string& file, std::string& error)>;
+  using SnapshotWriter = std::function<bool(Stage&, const std::string& file, std::string& error)>;
 
   ScriptRunner(Runtime& rt, std::ostream& out, std::ostream& err) : rt_(rt), out_(out), err_(err) {}
   void setSnapshotWriter(SnapshotWriter w) { snapshot_ = std::move(w); }

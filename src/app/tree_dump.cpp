@@ -9,13 +9,13 @@ nlohmann::json dumpTree(const DisplayObject& o) {
   nlohmann::json j;
   j["name"] = o.name;
   j["kind"] = o.kind();
-  j["visible"] = o.visible;
+  j["visible"] = o.visible.get();
   if (auto* c = dynamic_cast<const Clip*>(&o)) {
     j["frame"] = c->currentFrame();
     j["label"] = c->currentLabel();
     j["totalFrames"] = c->totalFrames();
   }
-  if (auto* t = dynamic_cast<const TextField*>(&o)) j["text"] = t->text;
+  if (auto* t = dynamic_cast<const TextField*>(&o)) j["text"] = t->text.get();
   nlohmann::json kids = nlohmann::json::array();
   if (auto* c = dynamic_cast<const Container*>(&o))
     for (const auto& k : c->children()) kids.push_back(dumpTree(*k));

@@ -16,14 +16,15 @@ class Shape : public DisplayObject {
   enum class Form { Rect, RoundedRect, Ellipse };
   const char* kind() const override { return "shape"; }
   std::optional<Rect> ownBounds() const override { return Rect{0, 0, width, height}; }
+  std::optional<Rect> paintedBounds() const override { return ownBounds(); }  // strokes lie inside
 
-  Form form = Form::Rect;
-  double width = 0, height = 0;
-  double cornerRadius = 0;
-  Colour fill = 0xFFFFFF;
-  bool filled = true;
-  Colour stroke = 0x000000;
-  double strokeWidth = 0;
+  Drawn<Form> form{this, Form::Rect};
+  Drawn<double> width{this, 0}, height{this, 0};
+  Drawn<double> cornerRadius{this, 0};
+  Drawn<Colour> fill{this, 0xFFFFFF};
+  Drawn<bool> filled{this, true};
+  Drawn<Colour> stroke{this, 0x000000};
+  Drawn<double> strokeWidth{this, 0};
 };
 
 class TextField : public DisplayObject {
@@ -31,24 +32,27 @@ class TextField : public DisplayObject {
   enum class Align { Left, Centre, Right };
   const char* kind() const override { return "text"; }
   std::optional<Rect> ownBounds() const override { return Rect{0, 0, width, height}; }
+  std::optional<Rect> paintedBounds() const override { return ownBounds(); }  // glyphs are cut to the box
 
-  std::string text;
-  double width = 100, height = 30;
-  double fontSize = 24;
-  Colour colour = 0x000000;
-  Align align = Align::Left;
-  bool wrap = false;
-  bool bold = false;
-  bool middle = false;  // centred vertically in its box
+  Drawn<std::string> text{this, {}};
+  Drawn<double> width{this, 100}, height{this, 30};
+  Drawn<double> fontSize{this, 24};
+  Drawn<Colour> colour{this, 0x000000};
+  Drawn<Align> align{this, Align::Left};
+  Drawn<bool> wrap{this, false};
+  Drawn<bool> bold{this, false};
+  Drawn<bool> middle{this, false};  // centred vertically in its box
 };
 
 class Bitmap : public DisplayObject {
  public:
   const char* kind() const override { return "bitmap"; }
   std::optional<Rect> ownBounds() const override { return Rect{0, 0, width, height}; }
+  // A side of 0 is drawn at the image's own size.
+  std::optional<Rect> paintedBounds() const override;
 
-  std::shared_ptr<const std::vector<std::uint8_t>> png;  // decoded by the renderer
-  double width = 0, height = 0;
+  Drawn<std::shared_ptr<const std::vector<std::uint8_t>>> png{this, nullptr};  // decoded by the renderer
+  Drawn<double> width{this, 0}, height{this, 0};
 };
 
 // Small builders used by app code to place controls.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drawn.h"
 #include "platform/event.h"
 
 namespace lumora {
@@ -24,10 +25,10 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   ~DisplayObject() override;
 
   std::string name;
-  double x = 0, y = 0;
-  double scaleX = 1, scaleY = 1;
-  double alpha = 1;
-  bool visible = true;
+  Drawn<double> x{this, 0}, y{this, 0};
+  Drawn<double> scaleX{this, 1}, scaleY{this, 1};
+  Drawn<double> alpha{this, 1};
+  Drawn<bool> visible{this, true};
   bool touchEnabled = true;  // false: neither this object nor anything inside it takes touches
   bool handCursor = false;
 
@@ -53,6 +54,9 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
   bool globalToLocal(double gx, double gy, double& lx, double& ly) const;
 
   virtual std::optional<Rect> contentBounds() const { return ownBounds(); }
+  // The box this object itself paints, in local coordinates: none for objects
+  // that only hold others.
+  virtual std::optional<Rect> paintedBounds() const { return std::nullopt; }
 
  private:
   friend class Container;
@@ -62,9 +66,15 @@ class DisplayObject : public EventDispatcher, public std::enable_shared_from_thi
 
 class Container : public DisplayObject {
  public:
+  Container() = default;
+  // Children that outlive their container are left without a parent, never with a dangling one.
+  ~Container() override;
   const char* kind() const override { return "container"; }
 
-  // Adding an object that has a parent takes it out of that parent first.
+  // Adding an object that has a parent takes it out of that parent first. Every
+  // object of a subtree that arrives on the stage gets addedToStage; every object
+  // of a subtree that has left it gets removedFromStage. Moving within the stage
+  // sends neither.
   void addChild(std::shared_ptr<DisplayObject> child);
   void addChildAt(std::shared_ptr<DisplayObject> child, std::size_t index);
   void removeChild(DisplayObject& child);
@@ -78,10 +88,9 @@ class Container : public DisplayObject {
 
   std::optional<Rect> contentBounds() const override;
 
- protected:
-  virtual void childRemoved(DisplayObject&) {}
-
  private:
+  // Takes the child out of the list and its parent link; no notifications.
+  std::shared_ptr<DisplayObject> detach(DisplayObject& child);
   std::vector<std::shared_ptr<DisplayObject>> children_;
 };
 

@@ -14,6 +14,7 @@ namespace events {
 inline constexpr const char* Touch = "touch";
 inline constexpr const char* EnterFrame = "enterFrame";
 inline constexpr const char* AddedToStage = "addedToStage";
+inline constexpr const char* RemovedFromStage = "removedFromStage";
 inline constexpr const char* Complete = "complete";
 inline constexpr const char* Progress = "progress";
 inline constexpr const char* Status = "status";

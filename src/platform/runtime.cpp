@@ -132,22 +132,26 @@ void Runtime::runTimers() {
   }
 }
 
+// The tick's lists are taken before anything runs and hold weak references: a
+// script or listener may destroy or move any object, and one that went or left
+// the stage is skipped.
 void Runtime::advanceClips() {
-  std::vector<std::shared_ptr<Clip>> clips;
+  std::vector<std::weak_ptr<Clip>> clips;
   forEachInTree(*stage_, [&](DisplayObject& o) {
     if (auto* c = dynamic_cast<Clip*>(&o)) clips.push_back(std::static_pointer_cast<Clip>(c->shared_from_this()));
   });
-  for (auto& c : clips)
-    if (c->onStage()) c->advance();
+  for (auto& weak : clips)
+    if (auto c = weak.lock(); c && c->onStage()) c->advance();
 }
 
 void Runtime::dispatchEnterFrame() {
-  std::vector<std::shared_ptr<DisplayObject>> targets;
+  std::vector<std::weak_ptr<DisplayObject>> targets;
   forEachInTree(*stage_, [&](DisplayObject& o) {
-    if (o.hasEventListener(events::EnterFrame)) targets.push_back(o.shared_from_this());
+    if (o.hasEventListener(events::EnterFrame)) targets.push_back(o.weak_from_this());
   });
-  for (auto& t : targets) {
-    if (!t->onStage()) continue;
+  for (auto& weak : targets) {
+    auto t = weak.lock();
+    if (!t || !t->onStage()) continue;
     Event e(events::EnterFrame);
     e.target = e.currentTarget = t.get();
     t->invokeListeners(e);

@@ -107,7 +107,7 @@ std::string PageFixture::shownText(const ContentLoader& loader) {
   auto mc = std::dynamic_pointer_cast<Container>(loader.childByName("mc"));
   if (!mc) return "";
   auto shown = findAs<TextField>(*mc, "text");
-  return shown && shown->visible ? shown->text : "";
+  return shown && shown->visible ? shown->text.get() : std::string();
 }
 
 bool PageFixture::loadingShown(const ContentLoader& loader) {

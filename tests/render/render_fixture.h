@@ -30,7 +30,7 @@ class Canvas {
   Canvas(const Canvas&) = delete;
   Canvas& operator=(const Canvas&) = delete;
 
-  void draw(const Stage& stage) { renderer_->draw(stage); }
+  void draw(Stage& stage) { renderer_->draw(stage); }
   Pixel at(int x, int y) const;
   // Pixels in the rectangle that differ from the background colour by more than tolerance.
   int countNot(Pixel background, int x, int y, int w, int h, int tolerance = 8) const;

@@ -625,3 +625,67 @@ TEST(Bitmaps, BadBytesDrawNothingAndAreNotRetried) {
 
 }  // namespace
 }  // namespace lumora::testing
+
+namespace lumora::testing {
+namespace {
+
+// --- frames redrawn where the stage changed
+
+// The output rectangles a draw redrew, as their total area in pixels.
+long redrawnArea(const std::vector<SDL_Rect>& rects) {
+  long a = 0;
+  for (const auto& r : rects) a += long(r.w) * r.h;
+  return a;
+}
+
+TEST(DamageTrackedDraw, RedrawsOnlyWhatChangedAndNothingWhenNothingDid) {
+  Canvas canvas;
+  auto stage = makeStage();
+  auto box = rectAt(100, 100, 50, 40, Red);
+  auto label = makeText("12:00", 200, 40, 24, 0x000000);
+  label->x = 600;
+  stage->addChild(box);
+  stage->addChild(label);
+  EXPECT_EQ(redrawnArea(canvas.renderer().draw(*stage)), 1280L * 720) << "the first frame is whole";
+  EXPECT_TRUE(canvas.renderer().draw(*stage).empty()) << "nothing changed";
+  box->x = 100;  // the same value is no change
+  EXPECT_TRUE(canvas.renderer().draw(*stage).empty());
+
+  box->x = 300;
+  const auto& moved = canvas.renderer().draw(*stage);
+  EXPECT_GT(redrawnArea(moved), 2 * 50 * 40);
+  EXPECT_LT(redrawnArea(moved), 2 * 60 * 50) << "the old and new places only";
+  EXPECT_EQ(canvas.at(120, 120), White) << "the old place is cleared";
+  EXPECT_EQ(canvas.at(320, 120), rgb(Red));
+
+  box->visible = false;
+  canvas.renderer().draw(*stage);
+  EXPECT_EQ(canvas.at(320, 120), White);
+  stage->removeChild(*label);
+  canvas.renderer().draw(*stage);
+  EXPECT_EQ(canvas.countNot(White, 600, 0, 200, 40), 0) << "a removed object leaves nothing behind";
+
+  box->visible = true;
+  canvas.renderer().draw(*stage);
+  canvas.renderer().invalidate();
+  EXPECT_EQ(redrawnArea(canvas.renderer().draw(*stage)), 1280L * 720) << "after an expose or a lost target";
+  auto other = makeStage();
+  EXPECT_EQ(redrawnArea(canvas.renderer().draw(*other)), 1280L * 720) << "another stage";
+}
+
+TEST(DamageTrackedDraw, FullFramesLeaveTheStagesDamageToOthers) {
+  Canvas whole, tracked;
+  whole.renderer().setFullFrames(true);
+  auto stage = makeStage();
+  auto box = rectAt(100, 100, 50, 40, Red);
+  stage->addChild(box);
+  tracked.draw(*stage);
+  box->x = 300;
+  EXPECT_EQ(redrawnArea(whole.renderer().draw(*stage)), 1280L * 720);
+  EXPECT_EQ(redrawnArea(whole.renderer().draw(*stage)), 1280L * 720) << "every frame is whole";
+  EXPECT_FALSE(tracked.renderer().draw(*stage).empty()) << "the change is still there for the tracked renderer";
+  EXPECT_EQ(tracked.at(120, 120), White);
+}
+
+}  // namespace
+}  // namespace lumora::testing

@@ -21,7 +21,7 @@ namespace lumora::serve {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr std::size_t SendChunk = 16 * 1024;
+constexpr std::size_t SendChunk = std::size_t{16} * 1024;
 // How long what a refused client still sends is read and dropped before closing.
 constexpr auto LingerTime = std::chrono::milliseconds(1000);
 

@@ -62,37 +62,111 @@ Letterbox Renderer::viewFor(const Stage& stage, int outW, int outH) {
   return Letterbox::fit(stage.width, stage.height, outW, outH);
 }
 
-void Renderer::draw(const Stage& stage) {
-  if (SDL_GetRendererOutputSize(target_, &outW_, &outH_) != 0) return;
+void Renderer::layOut(const Stage& stage, int outW, int outH) {
+  outW_ = outW;
+  outH_ = outH;
   view_ = viewFor(stage, outW_, outH_);
-
-  SDL_RenderSetClipRect(target_, nullptr);
-  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);  // the ground is opaque
-  SDL_Color bar = sdlColour(options_.barColour, 1);
-  SDL_SetRenderDrawColor(target_, bar.r, bar.g, bar.b, 255);
-  SDL_RenderClear(target_);
-
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   view_.toOutput(0, 0, x0, y0);
   view_.toOutput(stage.width, stage.height, x1, y1);
   stageClip_ = SDL_Rect{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)), 0, 0};
   stageClip_.w = static_cast<int>(std::lround(x1)) - stageClip_.x;
   stageClip_.h = static_cast<int>(std::lround(y1)) - stageClip_.y;
+  lastStage_ = stage.serial();
+  lastStageW_ = stage.width;
+  lastStageH_ = stage.height;
+}
+
+const std::vector<SDL_Rect>& Renderer::draw(Stage& stage) {
+  drawn_.clear();
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(target_, &w, &h) != 0) return drawn_;
+  bool whole = fullFrames_ || wholeNext_ || w != outW_ || h != outH_ || stage.serial() != lastStage_ ||
+               stage.width != lastStageW_ || stage.height != lastStageH_;
+  Damage damage;
+  if (!fullFrames_) damage = stage.takeDamage();
+  if (!whole && damage.empty()) return drawn_;
+  layOut(stage, w, h);
+  if (whole || damage.all) {
+    drawWhole(stage);
+    wholeNext_ = false;
+    drawn_.push_back(SDL_Rect{0, 0, w, h});
+    return drawn_;
+  }
+  for (const auto& area : damagedOutput(damage)) {
+    drawArea(stage, area);
+    drawn_.push_back(area);
+  }
+  SDL_RenderSetClipRect(target_, nullptr);
+  return drawn_;
+}
+
+void Renderer::drawWhole(const Stage& stage) {
+  SDL_RenderSetClipRect(target_, nullptr);
+  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);  // the ground is opaque
+  SDL_Color bar = sdlColour(options_.barColour, 1);
+  SDL_SetRenderDrawColor(target_, bar.r, bar.g, bar.b, 255);
+  SDL_RenderClear(target_);
+  drawArea(stage, stageClip_);
+  SDL_RenderSetClipRect(target_, nullptr);
+}
+
+// Paints the stage's ground and everything that meets the area, inside it only.
+void Renderer::drawArea(const Stage& stage, const SDL_Rect& area) {
+  frameClip_ = area;
+  SDL_RenderSetClipRect(target_, &frameClip_);
+  SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_NONE);
   SDL_Color bg = sdlColour(options_.stageColour, 1);
   SDL_SetRenderDrawColor(target_, bg.r, bg.g, bg.b, 255);
-  SDL_RenderFillRect(target_, &stageClip_);
-  SDL_RenderSetClipRect(target_, &stageClip_);
-
+  SDL_RenderFillRect(target_, &frameClip_);
   // The stage itself is the fixed frame of reference (hit testing treats it so too).
   Place root{view_.offsetX, view_.offsetY, view_.scale, view_.scale, 1};
   for (const auto& child : stage.children()) drawObject(*child, root);
-  SDL_RenderSetClipRect(target_, nullptr);
+}
+
+// The damaged stage rectangles as output pixels: widened to whole pixels and
+// one more (shapes snap to pixels, smooth edges reach into the next one), cut
+// to the stage, and merged where they overlap so much that one pass is cheaper.
+std::vector<SDL_Rect> Renderer::damagedOutput(const Damage& damage) const {
+  std::vector<SDL_Rect> out;
+  for (const auto& r : damage.rects) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    view_.toOutput(r.x, r.y, x0, y0);
+    view_.toOutput(r.x + r.w, r.y + r.h, x1, y1);
+    if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return {stageClip_};
+    x0 = std::clamp(std::floor(x0) - 1, -1.0, double(outW_) + 1);
+    y0 = std::clamp(std::floor(y0) - 1, -1.0, double(outH_) + 1);
+    x1 = std::clamp(std::ceil(x1) + 1, -1.0, double(outW_) + 1);
+    y1 = std::clamp(std::ceil(y1) + 1, -1.0, double(outH_) + 1);
+    SDL_Rect box{int(x0), int(y0), int(x1 - x0), int(y1 - y0)}, cut{0, 0, 0, 0};
+    if (SDL_IntersectRect(&box, &stageClip_, &cut)) out.push_back(cut);
+  }
+  auto area = [](const SDL_Rect& r) { return std::int64_t(r.w) * r.h; };
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < out.size() && !merged; ++i)
+      for (std::size_t j = i + 1; j < out.size() && !merged; ++j) {
+        SDL_Rect both{0, 0, 0, 0};
+        SDL_UnionRect(&out[i], &out[j], &both);
+        if (area(both) * 4 > (area(out[i]) + area(out[j])) * 5) continue;
+        out[i] = both;
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+      }
+  }
+  return out;
+}
+
+bool Renderer::meetsFrameClip(const PixelBox& b) const {
+  return b.x < frameClip_.x + frameClip_.w && b.y < frameClip_.y + frameClip_.h && b.x + b.w > frameClip_.x &&
+         b.y + b.h > frameClip_.y;
 }
 
 void Renderer::drawObject(const DisplayObject& obj, const Place& parent) {
   if (!obj.visible) return;
+  double alpha = obj.alpha;
   Place at{parent.x + parent.sx * obj.x, parent.y + parent.sy * obj.y, parent.sx * obj.scaleX,
-           parent.sy * obj.scaleY, parent.alpha * (std::isfinite(obj.alpha) ? std::clamp(obj.alpha, 0.0, 1.0) : 0.0)};
+           parent.sy * obj.scaleY, parent.alpha * (std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 0.0)};
   if (at.alpha < MinVisibleAlpha || at.sx == 0 || at.sy == 0) return;
   if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.sx) || !std::isfinite(at.sy)) return;
 
@@ -106,7 +180,7 @@ void Renderer::drawObject(const DisplayObject& obj, const Place& parent) {
 void Renderer::drawShape(const Shape& s, const Place& at) {
   ShapePaint p;
   p.box = pixelBox(at.x, at.y, at.sx, at.sy, s.width, s.height);
-  if (outside(p.box, outW_, outH_)) return;
+  if (outside(p.box, outW_, outH_) || !meetsFrameClip(p.box)) return;
   p.form = s.form == Shape::Form::Ellipse       ? ShapePaint::Form::Ellipse
            : s.form == Shape::Form::RoundedRect ? ShapePaint::Form::RoundedRect
                                                 : ShapePaint::Form::Rect;
@@ -115,8 +189,8 @@ void Renderer::drawShape(const Shape& s, const Place& at) {
     p.box = cutTo(p.box, outW_, outH_);
   }
   if (!std::isfinite(s.cornerRadius) || !std::isfinite(s.strokeWidth)) return;
-  p.radiusX = static_cast<float>(std::max(0.0, s.cornerRadius) * std::abs(at.sx));
-  p.radiusY = static_cast<float>(std::max(0.0, s.cornerRadius) * std::abs(at.sy));
+  p.radiusX = static_cast<float>(std::max(0.0, s.cornerRadius.get()) * std::abs(at.sx));
+  p.radiusY = static_cast<float>(std::max(0.0, s.cornerRadius.get()) * std::abs(at.sy));
   if (s.filled) p.fill = s.fill & 0xFFFFFF;
   p.stroke = s.stroke & 0xFFFFFF;
   if (s.strokeWidth > 0) {
@@ -132,7 +206,7 @@ void Renderer::clipTo(float x, float y, float w, float h) {
   box.w = static_cast<int>(std::ceil(x + w)) - box.x;
   box.h = static_cast<int>(std::ceil(y + h)) - box.y;
   SDL_Rect clip{0, 0, 0, 0};
-  if (!SDL_IntersectRect(&box, &stageClip_, &clip)) clip = SDL_Rect{0, 0, 0, 0};
+  if (!SDL_IntersectRect(&box, &frameClip_, &clip)) clip = SDL_Rect{0, 0, 0, 0};
   SDL_RenderSetClipRect(target_, &clip);
 }
 
@@ -191,7 +265,7 @@ TextBlock Renderer::makeTextBlock(const TextKey& key, TTF_Font* font) {
 void Renderer::drawText(const TextField& t, const Place& at) {
   if (t.text.empty() || !(t.fontSize > 0) || !std::isfinite(t.fontSize)) return;
   PixelBox box = pixelBox(at.x, at.y, at.sx, at.sy, t.width, t.height);
-  if (outside(box, outW_, outH_) || tooLarge(box)) return;
+  if (outside(box, outW_, outH_) || tooLarge(box) || !meetsFrameClip(box)) return;
   // Glyphs are made at the size they are shown, so text stays sharp at any window size.
   double k = std::abs(at.sy);
   int pixelSize = static_cast<int>(std::lround(t.fontSize * k));
@@ -202,7 +276,7 @@ void Renderer::drawText(const TextField& t, const Place& at) {
   if (!font) return;
 
   TextKey key{t.text, pixelSize, t.bold, t.colour & 0xFFFFFF, t.wrap ? std::max(1, int(std::floor(t.width * k))) : 0,
-              int(t.align)};
+              int(t.align.get())};
   const TextBlock& block = texts_.get(key, [&] { return makeTextBlock(key, font); });
   if (!block.texture) return;
 
@@ -218,7 +292,7 @@ void Renderer::drawText(const TextField& t, const Place& at) {
   clipTo(box.x, box.y, box.w, box.h);
   SDL_SetTextureAlphaMod(block.texture, static_cast<Uint8>(std::lround(at.alpha * 255)));
   SDL_RenderCopy(target_, block.texture, nullptr, &dst);
-  SDL_RenderSetClipRect(target_, &stageClip_);
+  SDL_RenderSetClipRect(target_, &frameClip_);
 }
 
 void Renderer::drawBitmap(const Bitmap& b, const Place& at) {
@@ -227,7 +301,7 @@ void Renderer::drawBitmap(const Bitmap& b, const Place& at) {
   if (!img.texture) return;
   double w = b.width > 0 ? b.width : img.width, h = b.height > 0 ? b.height : img.height;
   PixelBox box = pixelBox(at.x, at.y, at.sx, at.sy, w, h);
-  if (outside(box, outW_, outH_) || tooLarge(box)) return;
+  if (outside(box, outW_, outH_) || tooLarge(box) || !meetsFrameClip(box)) return;
   int flip = (at.sx < 0 ? SDL_FLIP_HORIZONTAL : 0) | (at.sy < 0 ? SDL_FLIP_VERTICAL : 0);
   SDL_FRect dst{box.x, box.y, box.w, box.h};
   SDL_SetTextureAlphaMod(img.texture, static_cast<Uint8>(std::lround(at.alpha * 255)));

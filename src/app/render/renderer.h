@@ -2,11 +2,13 @@
 // Draws the display tree on an SDL renderer: a window's or a software one on a
 // surface. The logical stage is scaled into the whole output with its aspect
 // kept; positions and scales compose down the tree, alpha multiplies, and a
-// hidden object is drawn with nothing inside it.
+// hidden object is drawn with nothing inside it. The target keeps the last
+// frame, and a frame redraws only what the stage reports damaged.
 #include <SDL.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/render/font_book.h"
 #include "app/render/image_cache.h"
@@ -34,8 +36,18 @@ class Renderer {
   // target stays owned by the caller and must outlive the renderer.
   explicit Renderer(SDL_Renderer* target, RenderOptions options = {});
 
-  // Draws the stage into the target's whole output; the caller presents.
-  void draw(const Stage& stage);
+  // Brings the frame in the target up to date with the stage: redraws the
+  // rectangles the stage reports damaged since the last draw, or everything on
+  // the first draw, for another stage, after invalidate() or when the output
+  // size changed. Returns the output rectangles redrawn: empty when nothing
+  // changed, and then there is nothing to present. The target must still hold
+  // the frame drawn last; the caller presents.
+  const std::vector<SDL_Rect>& draw(Stage& stage);
+  // The target lost its pixels (a resize, an expose, a lost render target).
+  void invalidate() { wholeNext_ = true; }
+  // Every frame drawn whole and the stage's damage left alone: for tests and
+  // benchmarks, which compare against it.
+  void setFullFrames(bool on) { fullFrames_ = on; }
 
   // The stage's place in the output at the last draw (or for this output size).
   const Letterbox& view() const { return view_; }
@@ -60,6 +72,11 @@ class Renderer {
   void drawBitmap(const Bitmap& b, const Place& at);
   TextBlock makeTextBlock(const TextKey& key, TTF_Font* font);
   void clipTo(float x, float y, float w, float h);
+  bool meetsFrameClip(const PixelBox& b) const;
+  void layOut(const Stage& stage, int outW, int outH);
+  void drawWhole(const Stage& stage);
+  void drawArea(const Stage& stage, const SDL_Rect& area);
+  std::vector<SDL_Rect> damagedOutput(const Damage& damage) const;
 
   SDL_Renderer* target_;
   RenderOptions options_;
@@ -69,7 +86,13 @@ class Renderer {
   ShapePainter shapes_;
   Letterbox view_;
   SDL_Rect stageClip_{0, 0, 0, 0};
+  SDL_Rect frameClip_{0, 0, 0, 0};  // what this pass redraws: the stage, or one damaged rectangle
   int outW_ = 0, outH_ = 0;
+  std::uint64_t lastStage_ = 0;  // the serial of the stage drawn last
+  double lastStageW_ = 0, lastStageH_ = 0;
+  bool wholeNext_ = true;
+  bool fullFrames_ = false;
+  std::vector<SDL_Rect> drawn_;
 };
 
 }  // namespace lumora

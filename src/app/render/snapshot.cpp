@@ -12,7 +12,7 @@
 
 namespace lumora {
 
-bool writeSnapshotWithFonts(const Stage& stage, const std::string& pngFile, const std::string& fontDir,
+bool writeSnapshotWithFonts(Stage& stage, const std::string& pngFile, const std::string& fontDir,
                             std::string& error) {
   if (pngFile.empty()) {
     error = "no file name";
@@ -58,7 +58,7 @@ bool writeSnapshotWithFonts(const Stage& stage, const std::string& pngFile, cons
   return true;
 }
 
-bool writeSnapshot(const Stage& stage, const std::string& pngFile, std::string& error) {
+bool writeSnapshot(Stage& stage, const std::string& pngFile, std::string& error) {
   std::string fontDir = Runtime::exists() ? Runtime::current().setting("FontDir", DefaultFontDir) : DefaultFontDir;
   return writeSnapshotWithFonts(stage, pngFile, fontDir, error);
 }

@@ -10,10 +10,10 @@ namespace lumora {
 // writes it as a PNG file, making the file's folder when it is missing. The
 // fonts come from the current runtime's "FontDir" setting, else the default
 // folder. On failure returns false and says why in error.
-bool writeSnapshot(const Stage& stage, const std::string& pngFile, std::string& error);
+bool writeSnapshot(Stage& stage, const std::string& pngFile, std::string& error);
 
 // The same with an explicit font folder.
-bool writeSnapshotWithFonts(const Stage& stage, const std::string& pngFile, const std::string& fontDir,
+bool writeSnapshotWithFonts(Stage& stage, const std::string& pngFile, const std::string& fontDir,
                             std::string& error);
 
 }  // namespace lumora

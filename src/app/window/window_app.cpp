@@ -3,11 +3,14 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/render/renderer.h"
 #include "app/window/frame_pacer.h"
 #include "app/window/input_mapper.h"
+#include "app/window/window_canvas.h"
 #include "app/window/sdl_sound.h"
 
 namespace lumora {
@@ -20,7 +23,6 @@ struct SdlDeleter {
   }
 };
 using WindowPtr = std::unique_ptr<SDL_Window, SdlDeleter<SDL_Window, SDL_DestroyWindow>>;
-using RendererPtr = std::unique_ptr<SDL_Renderer, SdlDeleter<SDL_Renderer, SDL_DestroyRenderer>>;
 using CursorPtr = std::unique_ptr<SDL_Cursor, SdlDeleter<SDL_Cursor, SDL_FreeCursor>>;
 
 // Ends the video subsystem when the window app returns, however it returns.
@@ -40,12 +42,20 @@ struct SoundSession {
   }
 };
 
+bool fullFramesFromEnvironment() {
+  const char* v = std::getenv("LUMORA_FULL_FRAMES");
+  return v && std::strcmp(v, "1") == 0;
+}
+
 }  // namespace
 
 int runWindowApp(Runtime& rt, const WindowOptions& opts) {
   // The screen saver may run until the app asks to keep the screen awake.
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  // The window's surface in plain memory, sent to the display by the
+  // rectangle: no GPU context that copies and swaps whole frames.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   VideoSession video;
   if (!video.ok) {
     rt.diag(std::string("cannot start the display: ") + SDL_GetError());
@@ -59,13 +69,6 @@ int runWindowApp(Runtime& rt, const WindowOptions& opts) {
     return 1;
   }
   SDL_SetWindowMinimumSize(window.get(), 320, 180);
-  RendererPtr sdlRenderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
-  if (!sdlRenderer) sdlRenderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
-  if (!sdlRenderer) {
-    rt.diag(std::string("cannot draw in the window: ") + SDL_GetError());
-    return 1;
-  }
-
   SoundSession sound{rt};
   if (opts.sound) {
     auto backend = std::make_unique<SdlSoundBackend>();
@@ -76,7 +79,12 @@ int runWindowApp(Runtime& rt, const WindowOptions& opts) {
 
   RenderOptions renderOptions;
   renderOptions.fontDir = opts.fontDir;
-  Renderer renderer(sdlRenderer.get(), renderOptions);
+  WindowCanvas canvas(window.get(), renderOptions);
+  canvas.setFullFrames(opts.fullFrames || fullFramesFromEnvironment());
+  if (!canvas.renderer()) {
+    rt.diag(std::string("cannot draw in the window: ") + SDL_GetError());
+    return 1;
+  }
   InputMapper input(rt);
   if (opts.logInput)
     input.onTouch([&rt](const StagePoint& p, const std::string& hitPath) {
@@ -111,6 +119,10 @@ int runWindowApp(Runtime& rt, const WindowOptions& opts) {
       do {
         int w = 0, h = 0;
         Letterbox view = windowView(w, h);
+        if (e.type == SDL_WINDOWEVENT) {
+          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) canvas.lose();
+          if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_RESTORED) canvas.exposed();
+        }
         input.handle(e, view, w, h);
         if (e.type == SDL_MOUSEMOTION) updateCursor();
       } while (!input.closeRequested() && !rt.lifecycle().exitRequested() && SDL_PollEvent(&e));
@@ -126,12 +138,13 @@ int runWindowApp(Runtime& rt, const WindowOptions& opts) {
       keepAwakeSeen = rt.lifecycle().keepAwakeRequests();
       SDL_DisableScreenSaver();
     }
-    renderer.draw(*rt.stage());
-    SDL_RenderPresent(sdlRenderer.get());
+    Renderer* renderer = canvas.renderer();
+    if (!renderer) continue;  // the window has no surface this moment (minimised)
+    canvas.present(renderer->draw(*rt.stage()));
     updateCursor();  // the tree under a still pointer changes too
-    if (!reported && (!renderer.fontProblem().empty() || !renderer.imageProblem().empty())) {
+    if (!reported && (!renderer->fontProblem().empty() || !renderer->imageProblem().empty())) {
       reported = true;  // once: the same trouble would repeat every frame
-      rt.diag(renderer.fontProblem().empty() ? renderer.imageProblem() : renderer.fontProblem());
+      rt.diag(renderer->fontProblem().empty() ? renderer->imageProblem() : renderer->fontProblem());
     }
   }
   return 0;
