@@ -19,14 +19,12 @@ class Drawn {
  public:
   Drawn(const DisplayObject* owner, T value) : owner_(owner), value_(std::move(value)) {}
   Drawn(const Drawn&) = delete;
-  Drawn& operator=(const Drawn& other) { return *this = other.value_; }
-  Drawn& operator=(const T& value) {
-    if (value_ == value) return *this;
-    damageDrawnArea(*owner_);
-    value_ = value;
-    damageDrawnArea(*owner_);
-    return *this;
+  Drawn& operator=(const Drawn& other) {
+    if (this == &other) return *this;
+    return *this = other.value_;
   }
+  Drawn& operator=(const T& value) { return assign(value); }
+  Drawn& operator=(T&& value) { return assign(std::move(value)); }
 
   operator const T&() const { return value_; }
   const T& get() const { return value_; }
@@ -65,6 +63,14 @@ class Drawn {
   }
 
  private:
+  template <class V>
+  Drawn& assign(V&& value) {
+    if (value_ == value) return *this;
+    damageDrawnArea(*owner_);
+    value_ = std::forward<V>(value);
+    damageDrawnArea(*owner_);
+    return *this;
+  }
   const DisplayObject* owner_;
   T value_;
 };
