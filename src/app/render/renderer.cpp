@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/render/shape_painter.h"
-#include "app/render/text_layout.h"
+#include "app/render/text_metrics.h"
 
 namespace lumora {
 namespace {
@@ -212,13 +212,9 @@ void Renderer::clipTo(float x, float y, float w, float h) {
 
 TextBlock Renderer::makeTextBlock(const TextKey& key, TTF_Font* font) {
   TextBlock block;
-  auto measure = [font](std::string_view piece) {
-    int w = 0, h = 0;
-    std::string s(piece);
-    return TTF_SizeUTF8(font, s.c_str(), &w, &h) == 0 ? static_cast<double>(w) : 0.0;
-  };
-  auto lines = layoutLines(key.text, key.wrapWidth > 0, key.wrapWidth, measure);
-  int skip = std::max(1, TTF_FontLineSkip(font));
+  // The same lines and spacing that lumora-pack's fit check measures.
+  auto lines = textLines(font, key.text, key.wrapWidth);
+  int skip = lineSkip(font);
   block.lineCount = static_cast<int>(lines.size());
 
   SDL_Color ink{static_cast<Uint8>(key.colour >> 16), static_cast<Uint8>(key.colour >> 8),

@@ -4,6 +4,7 @@
 // so that what they lay out is what the page shows.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/render/font_book.h"
 
@@ -14,6 +15,12 @@ struct TextBlockExtent {
   int width = 0;   // pixels: the widest line
   int height = 0;  // pixels: lines times the face's line skip
 };
+
+// The lines the text breaks into with that face, wrapped to wrapWidth pixels
+// (0: only at newlines), and the distance from one line to the next: what the
+// renderer draws and what measureTextBlock measures.
+std::vector<std::string> textLines(TTF_Font* font, const std::string& text, int wrapWidth);
+int lineSkip(TTF_Font* font);
 
 // The text at that pixel size, wrapped to wrapWidth pixels (0: only at
 // newlines); nullopt when the face cannot be opened.
