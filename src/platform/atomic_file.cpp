@@ -24,7 +24,7 @@ constexpr std::size_t SuffixLength = 12;
 constexpr int CreateAttempts = 16;
 // A write lasts milliseconds. A pid says nothing of a writer in another pid
 // namespace sharing the folder, so only age marks a temporary as left behind.
-constexpr time_t LeftoverAge = 60 * 60;
+constexpr time_t LeftoverAge = 3600;  // seconds: an hour
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
