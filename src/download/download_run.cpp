@@ -11,6 +11,29 @@
 #include "platform/runtime.h"
 
 namespace lumora {
+namespace {
+
+constexpr std::size_t NamesShown = 3;
+
+// One line for a pass that requested files the manifest does not name: they
+// are fetched and written but can never count, and the place to look is the
+// manifest, not the download.
+std::string unnamedFilesLine(const std::string& deviceFolder, const std::vector<std::string>& names) {
+  const std::string manifest = Runtime::current().setting("ManifestFile");
+  std::string line = "download: the digest manifest (" +
+                     (manifest.empty() ? std::string("no ManifestFile setting") : "ManifestFile " + manifest) +
+                     ") does not name ";
+  if (names.size() == 1) {
+    line += deviceFolder + "/" + names.front() + "; it is fetched and written";
+  } else {
+    line += std::to_string(names.size()) + " files of " + deviceFolder + " (";
+    for (std::size_t i = 0; i < names.size() && i < NamesShown; ++i) line += (i ? ", " : "") + names[i];
+    line += names.size() > NamesShown ? ", ...); they are fetched and written" : "); they are fetched and written";
+  }
+  return line + " but cannot count as present";
+}
+
+}  // namespace
 
 DownloadRun::DownloadRun(ContentDownloader& downloader)
     : d_(downloader),
@@ -62,16 +85,18 @@ void DownloadRun::netConnectivity(bool available) {
   if (lo1) lo1->visible = true;
   if (auto prog = d_.prog()) prog->visible = true;
   if (lo1) lo1->gotoAndPlay(2);
+  std::vector<std::string> unnamed;
   for (auto& f : files_) {
     const ContentFileSlot& s = *f.slot;
     if (d_.presentAt(s, s.firstRoot) || d_.presentAt(s, s.secondRoot))
       d_.stepProg();
-    else
-      startDownload(f);
+    else if (!startDownload(f))
+      unnamed.push_back(s.file.fileName());
   }
+  if (!unnamed.empty()) Runtime::current().diag(unnamedFilesLine(d_.term().deviceFolder, unnamed));
 }
 
-void DownloadRun::startDownload(FileDownload& f) {
+bool DownloadRun::startDownload(FileDownload& f) {
   dropEnded(f);
   auto request = std::make_unique<UrlLoader>(d_.scope());
   UrlLoader& r = *request;
@@ -85,10 +110,12 @@ void DownloadRun::startDownload(FileDownload& f) {
   auto& rt = Runtime::current();
   RequestOptions options;
   options.budget = budget_;
-  // A file the manifest does not know can never count, so none of its body is worth keeping.
+  // A file the manifest does not name is still requested and written; only
+  // the client's own cap bounds it, as it cannot count whatever comes.
   auto expected = DigestManifest::current().expected(d_.term().deviceFolder, f.slot->file.fileName());
-  options.maxBodyBytes = expected ? expected->length : 0;
+  if (expected) options.maxBodyBytes = expected->length;
   r.load(contentAddress(rt.setting(settings::ContentServerBase), d_.term(), f.slot->file), std::move(options));
+  return expected.has_value();
 }
 
 void DownloadRun::onProgress(FileDownload& f, const ProgressEvent& report) {

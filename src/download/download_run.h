@@ -14,6 +14,9 @@
 // Each request may bring no more than the file's length in the digest
 // manifest, and the run's requests together hold at most the run's bound
 // ("MaxRunBytes") of body at once: a hostile server cannot fill the memory.
+// A file the manifest does not name is requested all the same, under the
+// client's own cap ("MaxBodyBytes"), and one diagnostic line per pass says
+// which files the manifest does not name.
 //
 // The per-file members (urlLoader<s>, onProgress<s>, complete_handler<s>, s
 // being the file's suffix) are one rule over a table with a row per file.
@@ -70,7 +73,8 @@ class DownloadRun {
   int requestsRunning() const;
 
  private:
-  void startDownload(FileDownload& file);
+  // False when the digest manifest does not name the file.
+  bool startDownload(FileDownload& file);
   void onProgress(FileDownload& file, const ProgressEvent& report);
   void completeHandler(FileDownload& file, const UrlLoader& request);
   void writeFile(const FileDownload& file, const Bytes& body);

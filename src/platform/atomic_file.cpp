@@ -1,23 +1,30 @@
 #include "platform/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <ctime>
 #include <random>
+#include <string_view>
 #include <system_error>
 
 namespace lumora {
 namespace {
 
-// "<target name>.lumora-tmp-<pid>-<random>": the pid tells a leftover of an
-// ended run from a write still under way in another process.
+// "<target name>.lumora-tmp-<pid>-<suffix>": the pid keeps writers in
+// different processes apart, the random suffix writers of one process.
 constexpr std::string_view TempMark = ".lumora-tmp-";
+constexpr std::string_view SuffixAlphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t SuffixLength = 12;
 constexpr int CreateAttempts = 16;
+// A write lasts milliseconds. A pid says nothing of a writer in another pid
+// namespace sharing the folder, so only age marks a temporary as left behind.
+constexpr time_t LeftoverAge = 3600;  // seconds: an hour
 
 std::string errnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -36,25 +43,30 @@ bool writeAll(int fd, const Bytes& bytes) {
 
 std::string randomSuffix() {
   thread_local std::mt19937_64 gen{(static_cast<std::uint64_t>(std::random_device{}()) << 32) ^ std::random_device{}()};
-  static const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string s(12, '0');
-  for (char& c : s) c = digits[gen() % 36];
+  std::string s(SuffixLength, '0');
+  for (char& c : s) c = SuffixAlphabet[gen() % SuffixAlphabet.size()];
   return s;
 }
 
-// The pid in a temporary name; 0 when the name is not one of ours.
-pid_t temporaryOwner(const std::string& name) {
-  auto at = name.rfind(TempMark);
-  if (at == std::string::npos || at == 0) return 0;
-  const char* first = name.data() + at + TempMark.size();
-  const char* last = name.data() + name.size();
-  long pid = 0;
-  auto [end, ec] = std::from_chars(first, last, pid);
-  if (ec != std::errc() || pid <= 0 || end == last || *end != '-' || end + 1 == last) return 0;
-  return static_cast<pid_t>(pid);
+// A pid as the writer prints one: decimal, no sign, no leading zero, in pid_t.
+bool isPidText(std::string_view text) {
+  if (text.empty() || text.front() < '1' || text.front() > '9') return false;
+  pid_t pid = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), pid);
+  return ec == std::errc() && end == text.data() + text.size();
 }
 
-bool processEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+// True for exactly the names writeFileAtomic gives temporaries of targetName.
+bool isTemporaryOf(std::string_view targetName, std::string_view name) {
+  if (targetName.empty() || !name.starts_with(targetName)) return false;
+  name.remove_prefix(targetName.size());
+  if (!name.starts_with(TempMark)) return false;
+  name.remove_prefix(TempMark.size());
+  if (name.size() <= SuffixLength + 1 || name[name.size() - SuffixLength - 1] != '-') return false;
+  std::string_view suffix = name.substr(name.size() - SuffixLength);
+  if (suffix.find_first_not_of(SuffixAlphabet) != std::string_view::npos) return false;
+  return isPidText(name.substr(0, name.size() - SuffixLength - 1));
+}
 
 // Creates a temporary file that did not exist before: a link or file planted
 // at the name makes the attempt fail, and another random name is tried.
@@ -70,18 +82,29 @@ int createTemporary(const std::filesystem::path& target, std::filesystem::path& 
 
 }  // namespace
 
-bool isAtomicTemporaryName(const std::string& fileName) { return temporaryOwner(fileName) != 0; }
-
-int removeAtomicLeftovers(const std::filesystem::path& folder) {
-  std::error_code ec;
-  int removed = 0;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    pid_t owner = temporaryOwner(name);
-    if (owner == 0 || owner == ::getpid() || !processEnded(owner)) continue;
-    // unlink removes a link itself, never what it points at.
-    if (::unlink(it->path().c_str()) == 0) ++removed;
+int removeAtomicLeftovers(const std::filesystem::path& target) {
+  const std::string targetName = target.filename().string();
+  if (targetName.empty()) return 0;
+  const auto folder = target.parent_path();
+  int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return 0;
+  DIR* dir = ::fdopendir(dfd);
+  if (!dir) {
+    ::close(dfd);
+    return 0;
   }
+  const time_t oldest = ::time(nullptr) - LeftoverAge;
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    if (!isTemporaryOf(targetName, e->d_name)) continue;
+    // The entry itself, never what a link there points at; a folder or a
+    // link by that name is not one of ours and stays.
+    struct stat st {};
+    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_mtime >= oldest) continue;
+    if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
   return removed;
 }
 
@@ -90,7 +113,7 @@ std::string writeFileAtomic(const std::filesystem::path& target, const Bytes& by
   auto dir = target.parent_path();
   if (!dir.empty()) std::filesystem::create_directories(dir, ec);
   if (ec) return "cannot create " + dir.string() + ": " + ec.message();
-  removeAtomicLeftovers(dir.empty() ? std::filesystem::path(".") : dir);
+  removeAtomicLeftovers(target);
   std::filesystem::path tmp;
   int fd = createTemporary(target, tmp);
   if (fd < 0) return errnoText("cannot create a temporary file beside " + target.string());

@@ -22,17 +22,18 @@ enum class Durability {
 // target, creating missing folders first, so a crash at any moment leaves
 // either the old or the new contents. The temporary name is random and made
 // with O_EXCL|O_NOFOLLOW, so nothing planted at it can redirect the write;
-// temporary files left in that folder by runs that have ended are removed
-// first. Returns an error text, empty on success.
+// the target's own temporaries left by earlier runs are removed first (see
+// removeAtomicLeftovers). Returns an error text, empty on success.
 std::string writeFileAtomic(const std::filesystem::path& target, const Bytes& bytes,
                             Durability durability = Durability::Durable);
 
-// True for a name writeFileAtomic gives its temporary files.
-bool isAtomicTemporaryName(const std::string& fileName);
-
-// Removes the temporary files that writeFileAtomic left in the folder in runs
-// that have ended (a killed process); returns how many went.
-int removeAtomicLeftovers(const std::filesystem::path& folder);
+// Removes the temporaries that writeFileAtomic left beside this target in runs
+// that were killed: regular files named exactly as it names them for this
+// target ("<name>.lumora-tmp-<pid>-<12 of [0-9a-z]>") and untouched for an
+// hour, whatever their pid (a writer in another pid namespace shows a pid
+// that means nothing here). Nothing else in the folder is touched, links and
+// folders of such a name included. Returns how many went.
+int removeAtomicLeftovers(const std::filesystem::path& target);
 
 // Reads a regular file whole; nullopt when it is missing, unreadable, not a
 // regular file (a FIFO or device is opened without blocking and refused), or

@@ -2,6 +2,7 @@
 // it: each case on an empty device, Mathematics term 1.
 #include <gtest/gtest.h>
 
+#include "content/digest_manifest.h"
 #include "download_fixture.h"
 #include "lumora-serve/test_certificate.h"
 
@@ -158,6 +159,75 @@ TEST_P(Failures, TheFailingFileAloneIsAffected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DownloadRun, Failures, ::testing::ValuesIn(kFailures),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+// Files the digest manifest does not name: each is still requested, under the
+// client's own cap, completes and is written, and steps prog at "100%"; it
+// cannot count at the next check. One line per pass points at the manifest.
+struct UnnamedCase {
+  const char* name;
+  // The ManifestFile setting, given the fixture's folder.
+  std::function<std::string(const std::filesystem::path&)> manifest;
+  bool manifestUnusable;      // the manifest says so in a line of its own
+  std::vector<std::string> said;  // in the download's line
+};
+
+class UnnamedFiles : public ServedDownload, public ::testing::WithParamInterface<UnnamedCase> {};
+
+std::string manifestWithout(const std::filesystem::path& folder, const std::string& left) {
+  DigestManifest m;
+  for (const auto& f : contentFileList(term))
+    if (f.name() != left) m.set(term.deviceFolder, f.fileName(), servedBytes(sampleServerTree(), term, f));
+  auto path = folder / "partial-manifest.json";
+  const std::string text = m.encode();
+  EXPECT_EQ(writeFileAtomic(path, Bytes(text.begin(), text.end())), "");
+  return path.string();
+}
+
+const UnnamedCase kUnnamed[] = {
+    {"NoManifestSetting", [](const std::filesystem::path&) { return std::string(); }, true,
+     {"no ManifestFile setting", "does not name 39 files of Math/Term01 (Q1.lcm, Q2.lcm, Q3.lcm, ...)"}},
+    {"MissingManifest", [](const std::filesystem::path& d) { return (d / "absent.json").string(); }, true,
+     {"ManifestFile /", "absent.json", "does not name 39 files of Math/Term01"}},
+    {"RefusedManifest",
+     [](const std::filesystem::path& d) {
+       auto path = d / "damaged.json";
+       EXPECT_EQ(writeFileAtomic(path, Bytes{'{', 'x'}), "");
+       return path.string();
+     },
+     true, {"damaged.json", "does not name 39 files of Math/Term01"}},
+    {"ManifestWithoutOneFile", [](const std::filesystem::path& d) { return manifestWithout(d, "Q5"); }, false,
+     {"partial-manifest.json", "does not name Math/Term01/Q5.lcm; it is fetched and written"}},
+};
+
+TEST_P(UnnamedFiles, AreRequestedWrittenAndNamedInOneLine) {
+  const UnnamedCase& c = GetParam();
+  startLumoraServe(sampleServerTree());
+  t->setSetting("ManifestFile", c.manifest(dir.path()));
+  auto exam = openStartScreen(term);
+  auto d = exam->downloader();
+  press(*d);
+  ASSERT_TRUE(t->settle());
+  EXPECT_EQ(d->run().requestsStarted(), 39);
+  for (const auto& s : d->slots()) {
+    SCOPED_TRACE(s.file.name());
+    EXPECT_EQ(fieldText(*d, s), "100%");
+    EXPECT_EQ(onDevice(term, s.file), servedBytes(tree, term, s.file));
+  }
+  EXPECT_EQ(counted(*d), 39);
+  EXPECT_TRUE(d->startArmed());
+  std::vector<std::string> runLines;
+  for (const auto& line : t.diags) {
+    EXPECT_EQ(line.find("cap of"), std::string::npos) << line;
+    if (line.starts_with("download:")) runLines.push_back(line);
+  }
+  EXPECT_EQ(t.diags.size(), c.manifestUnusable ? 2u : 1u);
+  ASSERT_EQ(runLines.size(), 1u);
+  for (const auto& part : c.said) EXPECT_NE(runLines[0].find(part), std::string::npos) << part << " in " << runLines[0];
+  EXPECT_FALSE(nextCheckPasses(term));
+}
+
+INSTANTIATE_TEST_SUITE_P(DownloadRun, UnnamedFiles, ::testing::ValuesIn(kUnnamed),
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Every file of the largest pool at once, with each kind of hostile body: the
