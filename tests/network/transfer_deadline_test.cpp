@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "load_recorder.h"
+#include "loader_batch.h"
 #include "platform/net/http_client.h"
 #include "platform/net/net_settings.h"
 #include "platform/net/url_loader.h"
@@ -20,7 +20,7 @@ namespace lumora {
 namespace {
 
 using testing::Identity;
-using testing::LoadRecorder;
+using Batch = testing::LoaderBatch;
 using testing::LoopbackHttpServer;
 using testing::TestCa;
 
@@ -40,29 +40,6 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// Loaders that each fetch one address, with what each delivered.
-struct Batch {
-  Batch(Scope& owner, const std::vector<std::string>& urls) : got(urls.size()) {
-    for (std::size_t i = 0; i < urls.size(); ++i) {
-      loaders.push_back(std::make_unique<UrlLoader>(owner));
-      got[i].attach(*loaders[i]);
-      loaders[i]->load(urls[i]);
-    }
-  }
-  int completes() const {
-    int n = 0;
-    for (const auto& r : got) n += r.completes;
-    return n;
-  }
-  bool anyBusy() const {
-    for (const auto& l : loaders)
-      if (l->busy()) return true;
-    return false;
-  }
-  std::vector<std::unique_ptr<UrlLoader>> loaders;
-  std::vector<LoadRecorder> got;
-};
 
 std::vector<std::string> addresses(const std::string& base, const std::string& path, int n) {
   std::vector<std::string> urls;
