@@ -5,7 +5,8 @@
 // TLS connections each side opened; the HTTP client alone (the run's requests
 // without the run); the run's peak memory, measured in a child process; and a
 // class of 30 apps, each in its own process, starting the whole list together
-// against nginx with and without HTTP/2.
+// against nginx with and without HTTP/2; and how long the whole list takes to
+// fail against a host that never answers and one that drips its bodies.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
