@@ -216,6 +216,30 @@ void classRow(const Results& r, Table& t, const std::string& what, const std::st
            *complete == *apps && *most <= mostConnections);
 }
 
+// The whole list against a host that cannot serve it: how long until the run
+// has ended, every transfer failed.
+void unservedRows(const Results& r, Table& t) {
+  struct Unserved {
+    const char* what;
+    const char* run;
+    double limitS;
+  };
+  const Unserved rows[] = {
+      {"78 files against a host that never answers: the run ends after", "BM_UnservedRun/dripping:0", 20},
+      {"78 files dripped at 1 B/s: the run ends after", "BM_UnservedRun/dripping:1", 120},
+  };
+  for (const auto& u : rows) {
+    auto us = r.micros(u.run);
+    if (!us) {
+      t.missing(u.what, r.whyMissing(u.run));
+      continue;
+    }
+    double s = *us / 1e6;
+    t.judged(u.what, fixed(s, 1) + " s", "—", fixed(s / u.limitS, 2) + "× of the goal", "≤ " + fixed(u.limitS, 0) + " s",
+             s <= u.limitS);
+  }
+}
+
 void memoryRows(const Results& r, Table& t) {
   {
     std::string what = "download run, 78 files: peak memory growth";
@@ -298,6 +322,7 @@ int main(int argc, char** argv) {
                     "BM_CurlPeerNginxHttp2/files:78", 1.3, 1);
   classRow(r, t, "class: 30 apps at once, 78 files each, nginx (HTTP/2)", "BM_ClassRun/http2:1", 1);
   classRow(r, t, "class: 30 apps at once, 78 files each, nginx (HTTP/1.1)", "BM_ClassRun/http2:0", 6);
+  unservedRows(r, t);
   peerRow(r, t, "HTTP client alone, 78 requests", "BM_UrlLoaders/files:78", "BM_CurlPeer/files:78", "curl", std::nullopt);
   memoryRows(r, t);
   growthRows(r, t);

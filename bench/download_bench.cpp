@@ -5,7 +5,8 @@
 // TLS connections each side opened; the HTTP client alone (the run's requests
 // without the run); the run's peak memory, measured in a child process; and a
 // class of 30 apps, each in its own process, starting the whole list together
-// against nginx with and without HTTP/2.
+// against nginx with and without HTTP/2; and how long the whole list takes to
+// fail against a host that never answers and one that drips its bodies.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@
 #include "platform/net/url_loader.h"
 #include "process_tools.h"
 #include "run_failure.h"
+#include "test_ca.h"
+#include "test_servers.h"
 
 namespace lumora::bench {
 namespace {
@@ -73,11 +76,20 @@ class StartScreen {
 
   bool ready() const { return downloader_->currentFrame() == 3 && downloader_->startArmed(); }
 
-  // The touch on start, and the run to its end.
-  void run() {
+  // The touch on start, and the run to its end; false when it had not ended
+  // after maxRealMs.
+  bool run(int maxRealMs = 30000) {
     auto b = downloader_->bt()->globalBounds();
     rt_->touch(b->x + b->w / 2, b->y + b->h / 2);
-    rt_->settle();
+    return rt_->settle(maxRealMs);
+  }
+
+  bool anyFileWritten() const {
+    for (const auto& f : missing_) {
+      auto at = rt_->files().hostPath(contentPath(FirstStorageRoot, pool(), f));
+      if (at && std::filesystem::exists(*at)) return true;
+    }
+    return false;
   }
 
   bool everyFileWritten() const {
@@ -288,6 +300,56 @@ void BM_DownloadRunMemory(benchmark::State& state) {
   state.counters["limit_MiB"] = bodies / MiB + 16;
 }
 BENCHMARK(BM_DownloadRunMemory)->ArgName("files")->Arg(78)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The whole list against a content host that cannot serve it, with default
+// settings: a port that takes the connection and never speaks TLS, and a
+// server that drips every body at one byte a second. The probe answers (a
+// plain HTTP server of its own), so the run requests every file; the time is
+// from the touch until the last transfer has ended, and no file may be
+// written. A run still going after GiveUpAfterMs is reported as not ending.
+constexpr int GiveUpAfterMs = 180000;
+
+enum class Misbehaviour { Silent, Dripping };
+
+void BM_UnservedRun(benchmark::State& state) {
+  const auto kind = static_cast<Misbehaviour>(state.range(0));
+  testing::TempDir dir;
+  testing::TestCa ca("bench CA");
+  testing::Identity identity = ca.issue("IP:127.0.0.1");
+  testing::LoopbackHttpServer probe(nullptr);
+  testing::LoopbackHttpServer dripping(&identity);
+  testing::SilentListener silent;
+  ServedPack pack;
+  pack.probe = probe.url("/status/200");
+  pack.caFile = ca.writePem(dir.path() / "ca.pem");
+  // Below the length the manifest gives every sample content file.
+  pack.base = kind == Misbehaviour::Silent ? "https://127.0.0.1:" + std::to_string(silent.port())
+                                           : dripping.url("/drip/1000");
+  const int files = static_cast<int>(contentFileList(pool()).size());
+  RunFailure failure;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto screen = std::make_unique<StartScreen>(files, pack);
+    bool ready = screen->ready();
+    if (!ready) failure("the start screen is not armed");
+    state.ResumeTiming();
+    bool ended = ready && screen->run(GiveUpAfterMs);
+    state.PauseTiming();
+    if (ready && !ended) failure("the run had not ended after " + std::to_string(GiveUpAfterMs / 1000) + " s");
+    if (screen->anyFileWritten()) failure("a file was written");
+    screen.reset();
+    state.ResumeTiming();
+  }
+  failure.report(state);
+  state.counters["files"] = files;
+}
+BENCHMARK(BM_UnservedRun)
+    ->ArgName("dripping")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace lumora::bench

@@ -3,7 +3,7 @@
 // queue keeping cancelling and failures to the transfers they belong to.
 #include <gtest/gtest.h>
 
-#include "load_recorder.h"
+#include "loader_batch.h"
 
 #include <algorithm>
 #include <memory>
@@ -23,25 +23,12 @@
 namespace lumora {
 namespace {
 
-using testing::LoadRecorder;
+using Batch = testing::LoaderBatch;
 using testing::testBody;
 
 constexpr std::size_t MaxPerHost = 6;
 
 Bytes asBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// Loaders that each fetch one address, with what each delivered.
-struct Batch {
-  Batch(Scope& owner, const std::vector<std::string>& urls) : got(urls.size()) {
-    for (std::size_t i = 0; i < urls.size(); ++i) {
-      loaders.push_back(std::make_unique<UrlLoader>(owner));
-      got[i].attach(*loaders[i]);
-      loaders[i]->load(urls[i]);
-    }
-  }
-  std::vector<std::unique_ptr<UrlLoader>> loaders;
-  std::vector<LoadRecorder> got;
-};
 
 // An HTTPS server without HTTP/2 (cpp-httplib) and a runtime that trusts it.
 class SharedConnections : public ::testing::Test {

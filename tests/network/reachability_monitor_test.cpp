@@ -1,6 +1,7 @@
 // ReachabilityMonitor against servers on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "platform/net/http_client.h"
 #include "platform/net/net_settings.h"
 #include "platform/net/reachability_monitor.h"
+#include "platform/net/url_loader.h"
 #include "test_ca.h"
 #include "test_servers.h"
 #include "test_support.h"
@@ -32,17 +34,20 @@ struct Reports {
 using Codes = std::vector<std::string>;
 
 // An HTTPS server signed by a CA the runtime trusts, a plain HTTP server, and
-// a short probe bound so that addresses that never answer give up quickly.
+// a probe bound of seconds, which a loaded machine's TLS round trip keeps
+// well within. Tests of addresses that never answer shorten it.
 class MonitorFixture : public ::testing::Test {
  protected:
-  static constexpr int ProbeBoundMs = 300;
+  static constexpr int AnsweredBoundMs = 8000;
+  static constexpr int ShortBoundMs = 500;
 
   MonitorFixture() : identity_(ca_.issue("IP:127.0.0.1")), https_(&identity_), http_(nullptr) {
     t->setSetting(settings::CaFile, ca_.writePem(t.dataDir() / "ca.pem").string());
-    t->setSetting(settings::ProbeTimeoutMs, std::to_string(ProbeBoundMs));
+    t->setSetting(settings::ProbeTimeoutMs, std::to_string(AnsweredBoundMs));
   }
   HttpClient& client() { return t->extension<HttpClient>(); }
-  void settle() { ASSERT_TRUE(t->settle(10000)); }
+  void settle() { ASSERT_TRUE(t->settle(AnsweredBoundMs + 5000)); }
+  void shortenTheBound() { t->setSetting(settings::ProbeTimeoutMs, std::to_string(ShortBoundMs)); }
 
   TestCa ca_{"lumora test CA"};
   Identity identity_;
@@ -74,6 +79,7 @@ TEST_F(MonitorFixture, AnyHttpResponseCountsAsAvailable) {
 }
 
 TEST_F(MonitorFixture, AddressesThatDoNotAnswerReportUnavailableWithinTheBound) {
+  shortenTheBound();
   testing::SilentListener silent;
   int closed = testing::closedPort();
   TestCa stranger("stranger CA");
@@ -98,7 +104,7 @@ TEST_F(MonitorFixture, AddressesThatDoNotAnswerReportUnavailableWithinTheBound) 
     r.attach(m);
     m.start();
     // settle() is bounded in real time; a probe that ignored its bound would fail here.
-    ASSERT_TRUE(t->settle(ProbeBoundMs + 3000));
+    ASSERT_TRUE(t->settle(ShortBoundMs + 3000));
     EXPECT_EQ(r.codes, Codes{ServiceUnavailable});
     EXPECT_FALSE(m.available());
     EXPECT_EQ(client().running(), 0u);
@@ -114,11 +120,55 @@ TEST_F(MonitorFixture, AvailableHoldsTheLastResult) {
   EXPECT_TRUE(up.available());
 
   // The same monitor object cannot change address; a second one shows a drop.
+  shortenTheBound();
   ReachabilityMonitor down(owner, "http://127.0.0.1:" + std::to_string(silent.port()) + "/");
   down.start();
   settle();
   EXPECT_FALSE(down.available());
   EXPECT_TRUE(up.available());
+}
+
+// Six GETs hold every connection the host gets; a probe of the same host
+// takes a connection of its own and keeps its bound. Where the server cannot
+// answer the probe either, the bound is what ends it.
+TEST_F(MonitorFixture, ProbeNeverWaitsBehindGetsToItsHost) {
+  struct Case {
+    const char* name;
+    const char* path;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"the server answers the probe", "/status/200", ServiceAvailable},
+      {"the server holds the probe too", "/held/1", ServiceUnavailable},
+  };
+  shortenTheBound();
+  std::vector<std::unique_ptr<UrlLoader>> held;
+  for (int i = 0; i < 6; ++i) {
+    held.push_back(std::make_unique<UrlLoader>(owner));
+    held.back()->load(https_.url("/held/10"));
+  }
+  auto runUntil = [&](auto condition, int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condition() && std::chrono::steady_clock::now() < end) {
+      client().wait(5);
+      t->tick();
+    }
+    return condition();
+  };
+  ASSERT_TRUE(runUntil([&] { return https_.heldNow() == 6; }, 20000));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReachabilityMonitor m(owner, https_.url(c.path));
+    Reports r;
+    r.attach(m);
+    m.start();
+    // The held GETs are let go after 20 s: a probe queued behind them reports then.
+    EXPECT_TRUE(runUntil([&] { return !r.codes.empty(); }, ShortBoundMs + 3000));
+    EXPECT_EQ(r.codes, Codes{c.code});
+  }
+  for (const auto& l : held) EXPECT_TRUE(l->busy()) << "the GETs still hold their connections";
+  https_.releaseHeld();
+  settle();
 }
 
 // --- one report per start

@@ -56,11 +56,14 @@ TEST_P(RegistrationsStayFlat, OverEveryRequestAndProbe) {
     ASSERT_EQ(owner.registrations(), before) << "after round " << round;
   }
   EXPECT_EQ(reports, c.pairs * c.rounds);
-  // Every GET ended: completed, or failed with its line.
-  auto failedGets = std::count_if(t.diags.begin(), t.diags.end(), [](const std::string& d) { return d.starts_with("GET "); });
-  EXPECT_EQ(completes + failedGets, c.pairs * c.rounds);
-  if (!c.answered) {
+  // Every GET ended: completed, or failed with a line (one for a host's GETs
+  // that failed together).
+  for (const auto& l : loaders) EXPECT_FALSE(l->busy());
+  if (c.answered) {
+    EXPECT_EQ(completes, c.pairs * c.rounds);
+  } else {
     EXPECT_EQ(completes, 0);
+    EXPECT_TRUE(std::any_of(t.diags.begin(), t.diags.end(), [](const std::string& d) { return d.starts_with("GET "); }));
   }
 }
 

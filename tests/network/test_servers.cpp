@@ -108,6 +108,16 @@ LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullpt
       return !stopping_ && sink.write(piece.data(), piece.size());
     });
   });
+  s.Get(R"(/drip/(\d+)(/.*)?)", [this](const httplib::Request& req, httplib::Response& res) {
+    res.set_content_provider(number(req), "application/octet-stream",
+                             [this](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               if (offset > 0) {
+                                 std::unique_lock<std::mutex> lock(mutex_);
+                                 heldChanged_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_.load(); });
+                               }
+                               return !stopping_ && sink.write("d", 1);
+                             });
+  });
   s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(1 << 20, "application/octet-stream",
                              [this](std::size_t, std::size_t, httplib::DataSink& sink) {

@@ -34,6 +34,7 @@ std::size_t testFileSize(int i);
 //   /slow           announces 1 MiB, sends 1 KiB every 10 ms
 //   /held/<n>       waits until releaseHeld(), then n bytes (testBody(n))
 //   /endless        chunked, no length, never ends
+//   /drip/<n>[/...] announces n bytes and sends one a second
 // Connections are kept alive between requests (up to 100 each).
 class LoopbackHttpServer {
  public:

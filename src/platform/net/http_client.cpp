@@ -2,7 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <sys/select.h>
+
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
@@ -13,10 +16,8 @@
 namespace lumora {
 namespace {
 
-// Bounds the TCP and TLS set-up of every transfer.
-constexpr long ConnectTimeoutMs = 10000;
 // A transfer that moves less than one byte a second for this long is dropped,
-// so a stalled server cannot hold a transfer (and settle()) for ever.
+// so a stalled server cannot hold a connection long before the deadline.
 constexpr long StallSeconds = 60;
 // Connections kept to one host (host and port) when it does not multiplex;
 // further transfers queue for one of them, as a browser does.
@@ -37,6 +38,43 @@ void initCurlOnce() {
 
 bool isSuccess(long status) { return status >= 200 && status < 300; }
 
+// "scheme://host:port", the key libcurl shares connections by; empty for an
+// address it cannot read.
+std::string hostOf(const std::string& url) {
+  CURLU* u = curl_url();
+  if (!u) return "";
+  std::string key;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char *scheme = nullptr, *host = nullptr, *port = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+      key = std::string(scheme) + "://" + host + ":" + port;
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(u);
+  return key;
+}
+
+// A time bound from a setting, at most a day (beyond that it is no bound).
+long boundMs(Runtime& rt, const char* name, long fallback) {
+  constexpr std::uint64_t Day = 24ull * 3600 * 1000;
+  return static_cast<long>(std::min(Day, positiveSetting(rt, name, static_cast<std::uint64_t>(fallback))));
+}
+
+// "90 s", "1.5 s".
+std::string seconds(long ms) {
+  std::string text = std::to_string(ms / 1000);
+  if (long rest = ms % 1000) {
+    std::string frac = std::to_string(1000 + rest).substr(1);
+    while (frac.back() == '0') frac.pop_back();
+    text += "." + frac;
+  }
+  return text + " s";
+}
+
 }  // namespace
 
 struct HttpClient::Delivery {
@@ -54,7 +92,14 @@ struct HttpClient::Transfer {
   Scope* owner = nullptr;  // valid while the transfer exists: ending the scope cancels it
   std::shared_ptr<Delivery> delivery;
   std::string url;
+  std::string host;  // hostOf(url)
   bool probe = false;
+  void* multi = nullptr;  // the multi handle it was added to
+  Clock::time_point deadline;
+  long boundMs = 0;  // from start() to the deadline
+  // libcurl handed it a connection that is set up (or a kept one): its
+  // failures from then on are its own, not the host's.
+  bool connected = false;
   std::uint64_t cap = DefaultMaxBodyBytes;
   std::shared_ptr<ByteBudget> budget;
   std::uint64_t taken = 0;  // bytes taken from the budget: the body's capacity
@@ -77,6 +122,12 @@ struct HttpClient::Transfer {
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) return 0;
     return static_cast<std::uint64_t>(length);
+  }
+
+  // libcurl's call once the transfer has a working connection, before it sends.
+  static int onConnected(void* user, char*, char*, int, int) noexcept {
+    static_cast<Transfer*>(user)->connected = true;
+    return CURL_PREREQFUNC_OK;
   }
 
   std::string overCap() const { return "body larger than the cap of " + std::to_string(cap) + " bytes"; }
@@ -141,6 +192,13 @@ HttpClient::HttpClient(Runtime& rt) : rt_(rt) {
   curl_multi_setopt(asMulti(multi_), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
   curl_multi_setopt(asMulti(multi_), CURLMOPT_MAX_HOST_CONNECTIONS, MaxConnectionsPerHost);
   curl_multi_setopt(asMulti(multi_), CURLMOPT_MAXCONNECTS, KeptConnections);
+  // libcurl's per-host limit holds per multi handle, and a fresh connection
+  // asked for on the same handle still queues behind it: probes get their own.
+  probeMulti_ = curl_multi_init();
+  if (!probeMulti_) {
+    curl_multi_cleanup(asMulti(multi_));
+    throw std::runtime_error("libcurl multi handle could not be made");
+  }
   rt_.addPoller(this);
 }
 
@@ -149,10 +207,11 @@ HttpClient::~HttpClient() {
   for (auto& [id, d] : deliveries_) d->live = false;
   deliveries_.clear();
   for (auto& [id, t] : transfers_) {
-    curl_multi_remove_handle(asMulti(multi_), t->easy);
+    curl_multi_remove_handle(asMulti(t->multi), t->easy);
     curl_easy_cleanup(t->easy);
   }
   transfers_.clear();
+  curl_multi_cleanup(asMulti(probeMulti_));
   curl_multi_cleanup(asMulti(multi_));
 }
 
@@ -174,7 +233,13 @@ int HttpClient::start(Scope& owner, HttpRequest request, ProgressFn progress, Do
   t->owner = &owner;
   t->delivery = delivery;
   t->url = std::move(request.url);
+  t->host = hostOf(t->url);
   t->probe = request.probe;
+  t->multi = t->probe ? probeMulti_ : multi_;
+  t->boundMs = t->probe ? boundMs(rt_, settings::ProbeTimeoutMs, DefaultProbeTimeoutMs)
+                        : boundMs(rt_, settings::TransferTimeoutMs, DefaultTransferTimeoutMs);
+  t->deadline = Clock::now() + std::chrono::milliseconds(t->boundMs);
+  const long connectMs = std::min(t->boundMs, boundMs(rt_, settings::ConnectTimeoutMs, DefaultConnectTimeoutMs));
   t->cap = positiveSetting(rt_, settings::MaxBodyBytes, DefaultMaxBodyBytes);
   if (request.maxBodyBytes) t->cap = std::min(t->cap, *request.maxBodyBytes);
   t->budget = std::move(request.budget);
@@ -189,6 +254,8 @@ int HttpClient::start(Scope& owner, HttpRequest request, ProgressFn progress, Do
   set(CURLOPT_WRITEFUNCTION, &Transfer::onBody);
   set(CURLOPT_WRITEDATA, static_cast<void*>(t.get()));
   set(CURLOPT_ERRORBUFFER, t->errbuf);
+  set(CURLOPT_PREREQFUNCTION, &Transfer::onConnected);
+  set(CURLOPT_PREREQDATA, static_cast<void*>(t.get()));
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -202,17 +269,15 @@ int HttpClient::start(Scope& owner, HttpRequest request, ProgressFn progress, Do
   set(CURLOPT_PIPEWAIT, 1L);
   std::string caFile = rt_.setting(settings::CaFile);
   if (!caFile.empty()) set(CURLOPT_CAINFO, caFile.c_str());
-  if (t->probe) {
-    long bound = static_cast<long>(positiveSetting(rt_, settings::ProbeTimeoutMs, DefaultProbeTimeoutMs));
-    set(CURLOPT_TIMEOUT_MS, bound);
-    set(CURLOPT_CONNECTTIMEOUT_MS, std::min(bound, ConnectTimeoutMs));
-  } else {
-    set(CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+  set(CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+  // The deadline is the client's own (see poll()): libcurl's CURLOPT_TIMEOUT
+  // starts only once the transfer leaves the queue.
+  if (!t->probe) {
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(t->cap, static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))));
     set(CURLOPT_LOW_SPEED_LIMIT, 1L);
     set(CURLOPT_LOW_SPEED_TIME, StallSeconds);
   }
-  if (rc == CURLE_OK) rc = curl_multi_add_handle(asMulti(multi_), t->easy) == CURLM_OK ? CURLE_OK : CURLE_FAILED_INIT;
+  if (rc == CURLE_OK) rc = curl_multi_add_handle(asMulti(t->multi), t->easy) == CURLM_OK ? CURLE_OK : CURLE_FAILED_INIT;
 
   if (rc != CURLE_OK) {
     // Never set up: report the failure on a later turn like any other.
@@ -247,7 +312,7 @@ void HttpClient::removeTransfer(int id) {
   long connects = 0;
   if (curl_easy_getinfo(it->second->easy, CURLINFO_NUM_CONNECTS, &connects) == CURLE_OK && connects > 0)
     connectionsOpened_ += static_cast<std::uint64_t>(connects);
-  curl_multi_remove_handle(asMulti(multi_), it->second->easy);
+  curl_multi_remove_handle(asMulti(it->second->multi), it->second->easy);
   curl_easy_cleanup(it->second->easy);
   transfers_.erase(it);
 }
@@ -265,21 +330,28 @@ void HttpClient::poll() {
   if (transfers_.empty()) return;
   int stillRunning = 0;
   curl_multi_perform(asMulti(multi_), &stillRunning);
+  curl_multi_perform(asMulti(probeMulti_), &stillRunning);
   // Bodies that grew since the last poll report first, then transfers that ended.
   for (auto& [id, t] : transfers_)
     if (!t->probe && t->received != t->reportedLoaded) postProgress(*t);
-  int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(asMulti(multi_), &left)) {
-    if (msg->msg != CURLMSG_DONE) continue;
-    CURL* easy = msg->easy_handle;
-    int code = msg->data.result;
-    void* user = nullptr;
-    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &user);
-    if (user) finish(*static_cast<Transfer*>(user), code);
+  // Read every message before acting on any: a failed connection ends other
+  // transfers, whose own messages must not be read after they are gone.
+  std::vector<std::pair<int, int>> ended;
+  for (void* multi : {multi_, probeMulti_}) {
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(asMulti(multi), &left)) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      void* user = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &user);
+      if (user) ended.emplace_back(static_cast<Transfer*>(user)->id, static_cast<int>(msg->data.result));
+    }
   }
+  std::sort(ended.begin(), ended.end());
+  for (auto [id, code] : ended) finish(id, code);
+  endOverdue();
 }
 
-void HttpClient::finish(Transfer& t, int curlCode) {
+HttpOutcome HttpClient::outcomeOf(Transfer& t, int curlCode) {
   auto code = static_cast<CURLcode>(curlCode);
   HttpOutcome out;
   curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &out.status);
@@ -298,13 +370,72 @@ void HttpClient::finish(Transfer& t, int curlCode) {
   } else {
     out.ok = true;
   }
+  return out;
+}
 
-  if (out.ok && !t.probe) {
-    if (!t.reported || t.reportedLoaded != t.received) postProgress(t);
-    out.body = std::move(t.body);
+void HttpClient::finish(int id, int curlCode) {
+  auto it = transfers_.find(id);
+  if (it == transfers_.end()) return;  // failed with its host's connection already
+  Transfer& t = *it->second;
+  HttpOutcome out = outcomeOf(t, curlCode);
+  if (out.ok) {
+    if (!t.probe) {
+      if (!t.reported || t.reportedLoaded != t.received) postProgress(t);
+      out.body = std::move(t.body);
+    }
+    return deliver(t, std::move(out));
   }
-  if (!out.ok) rt_.diag(t.probe ? "probe " + t.url + " got no answer: " + out.error : "GET " + t.url + " failed: " + out.error);
+  // Before it had a connection: the attempt to reach the host failed, and the
+  // GETs waiting for that host would each wait for an attempt of their own.
+  std::vector<int> together{id};
+  if (!t.probe && !t.connected && !t.host.empty()) {
+    auto waiting = waitingFor(t.host, id);
+    together.insert(together.end(), waiting.begin(), waiting.end());
+  }
+  failTogether(together, out.error);
+}
 
+std::vector<int> HttpClient::waitingFor(const std::string& host, int except) const {
+  std::vector<int> ids;
+  for (const auto& [id, t] : transfers_)
+    if (id != except && !t->probe && !t->connected && t->host == host) ids.push_back(id);
+  return ids;
+}
+
+void HttpClient::endOverdue() {
+  const auto now = Clock::now();
+  // Grouped by host and reason, in the order asked, for one line each.
+  std::map<std::pair<std::string, std::string>, std::vector<int>> overdue;
+  for (const auto& [id, t] : transfers_) {
+    if (now < t->deadline) continue;
+    std::string reason = t->received == 0 ? "no answer within " + seconds(t->boundMs)
+                                          : "not finished within " + seconds(t->boundMs);
+    overdue[{t->probe ? t->url : t->host, reason}].push_back(id);
+  }
+  for (const auto& [key, ids] : overdue) failTogether(ids, key.second);
+}
+
+void HttpClient::failTogether(const std::vector<int>& ids, const std::string& reason) {
+  if (ids.empty()) return;
+  const Transfer& first = *transfers_.at(ids.front());
+  if (first.probe)
+    rt_.diag("probe " + first.url + " got no answer: " + reason);
+  else if (ids.size() == 1)
+    rt_.diag("GET " + first.url + " failed: " + reason);
+  else
+    rt_.diag("GET " + first.url + " and " + std::to_string(ids.size() - 1) + " more to " + first.host +
+             " failed: " + reason);
+  for (int id : ids) {
+    auto it = transfers_.find(id);
+    if (it == transfers_.end()) continue;
+    HttpOutcome out;
+    curl_easy_getinfo(it->second->easy, CURLINFO_RESPONSE_CODE, &out.status);
+    out.error = reason;
+    deliver(*it->second, std::move(out));
+  }
+}
+
+void HttpClient::deliver(Transfer& t, HttpOutcome out) {
   int id = t.id;
   std::weak_ptr<int> life = life_;
   t.owner->post([this, life, d = t.delivery, id, out = std::move(out)]() mutable {
@@ -316,9 +447,39 @@ void HttpClient::finish(Transfer& t, int curlCode) {
   removeTransfer(id);  // t is gone from here on
 }
 
+int HttpClient::msUntilFirstDeadline(int maxMs) const {
+  auto now = Clock::now();
+  long long ms = maxMs;
+  for (const auto& [id, t] : transfers_) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(t->deadline - now).count();
+    ms = std::min<long long>(ms, std::max<long long>(0, left));
+  }
+  return static_cast<int>(ms);
+}
+
 void HttpClient::wait(int maxMs) {
   if (transfers_.empty()) return;
-  curl_multi_poll(asMulti(multi_), nullptr, 0, std::max(0, maxMs), nullptr);
+  int timeout = msUntilFirstDeadline(std::max(0, maxMs));
+  // The probes' sockets join the wait on the GETs' handle.
+  fd_set reads, writes, errors;
+  FD_ZERO(&reads);
+  FD_ZERO(&writes);
+  FD_ZERO(&errors);
+  int maxFd = -1;
+  std::vector<curl_waitfd> extra;
+  if (curl_multi_fdset(asMulti(probeMulti_), &reads, &writes, &errors, &maxFd) == CURLM_OK && maxFd < FD_SETSIZE) {
+    for (int fd = 0; fd <= maxFd; ++fd) {
+      short events = (FD_ISSET(fd, &reads) ? CURL_WAIT_POLLIN : 0) | (FD_ISSET(fd, &writes) ? CURL_WAIT_POLLOUT : 0) |
+                     (FD_ISSET(fd, &errors) ? CURL_WAIT_POLLPRI : 0);
+      if (events) extra.push_back(curl_waitfd{fd, events, 0});
+    }
+  } else {
+    timeout = std::min(timeout, 5);  // sockets it cannot list: look again soon
+  }
+  long probeMs = -1;
+  if (curl_multi_timeout(asMulti(probeMulti_), &probeMs) == CURLM_OK && probeMs >= 0)
+    if (probeMs < timeout) timeout = static_cast<int>(probeMs);
+  curl_multi_poll(asMulti(multi_), extra.data(), static_cast<unsigned>(extra.size()), timeout, nullptr);
 }
 
 }  // namespace lumora

@@ -13,15 +13,27 @@
 //
 // Transfers to one host share connections: over HTTP/2 they wait for the first
 // connection and run as its streams; otherwise at most 6 connections per host
-// are opened and kept alive, and the other transfers queue for them. A probe
-// queues like any transfer and its time bound counts the wait, so it should
-// not address the host that the content comes from.
+// are opened and kept alive, and the other transfers queue for them.
+//
+// Every transfer ends. Its deadline counts from start(), its wait in the queue
+// included: "TransferTimeoutMs" for a GET, "ProbeTimeoutMs" for a probe; one
+// that reaches it fails ("no answer within 90 s"). A connection's set-up is
+// bounded by "ConnectTimeoutMs", and a GET that moves less than a byte a
+// second for 60 s fails. When a connection attempt to a host fails (refused,
+// silent, a TLS handshake or certificate refused), the GETs then waiting for a
+// connection to that host fail at once with the same reason, in one diagnostic
+// line for the host; nothing of the failure is kept, so the next transfer to
+// the host tries again. Probes run on connections of their own (a multi
+// handle of their own, whose per-host limit content never fills), so a probe
+// never waits behind content transfers to its host.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/io_poller.h"
@@ -37,7 +49,8 @@ struct HttpRequest {
 
   std::string url;
   // A probe: any HTTP response, whatever its status, is a success; the body is
-  // not read. It is bounded by the setting "ProbeTimeoutMs" as a whole.
+  // not read. It is bounded by the setting "ProbeTimeoutMs" as a whole and
+  // never queues behind GETs.
   bool probe = false;
   // The largest body accepted, below "MaxBodyBytes": a body announcing or
   // bringing more is cut at once and fails.
@@ -70,7 +83,9 @@ class HttpClient : public IoPoller {
   // Starts a transfer owned by the scope; returns its id (never 0). Nothing is
   // reported inside this call. Progress reports come while the body arrives and,
   // on success, a last one equal to the final count; then `done` runs once with
-  // the outcome, failed or not. A failure also writes one diagnostic line.
+  // the outcome, failed or not. A failure also writes a diagnostic line, one
+  // for all the GETs to a host that fail together on one turn for one reason
+  // (a failed connection attempt, or deadlines passed).
   // Ending the owner scope cancels the transfer.
   int start(Scope& owner, HttpRequest request, ProgressFn progress, DoneFn done);
   // Stops the transfer and drops its reports not yet delivered; unknown ids are ignored.
@@ -93,12 +108,23 @@ class HttpClient : public IoPoller {
  private:
   struct Delivery;
   struct Transfer;
-  void finish(Transfer& t, int curlCode);
+  using Clock = std::chrono::steady_clock;
+  HttpOutcome outcomeOf(Transfer& t, int curlCode);
+  // Posts the outcome to the owner and removes the transfer; writes no line.
+  void deliver(Transfer& t, HttpOutcome out);
+  // Fails the transfers (ids, in the order asked) with one reason and one line.
+  void failTogether(const std::vector<int>& ids, const std::string& reason);
+  void finish(int id, int curlCode);
+  // GETs to the host that have no connection yet, but the one given.
+  std::vector<int> waitingFor(const std::string& host, int except) const;
+  void endOverdue();
   void postProgress(Transfer& t);
   void removeTransfer(int id);
+  int msUntilFirstDeadline(int maxMs) const;
 
   Runtime& rt_;
-  void* multi_ = nullptr;  // CURLM*
+  void* multi_ = nullptr;       // CURLM* of the GETs
+  void* probeMulti_ = nullptr;  // CURLM* of the probes, apart from the GETs' per-host queue
   int nextId_ = 1;
   std::uint64_t connectionsOpened_ = 0;
   std::map<int, std::unique_ptr<Transfer>> transfers_;
