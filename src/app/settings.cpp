@@ -58,6 +58,17 @@ std::optional<int> parseSettings(int argc, char** argv, AppSettings& s) {
   app.add_option("--ca-file", s.caFile, "Extra CA certificate file trusted for the content server");
   app.add_option("--manifest", s.manifest, "Digest manifest of the content files (default: installed beside the app)");
   app.add_option("--font-dir", s.fontDir, "Folder with the DejaVu fonts")->capture_default_str();
+  const auto seconds = CLI::Range(1L, 86400L);
+  app.add_option("--connect-timeout", s.connectTimeoutS, "Seconds the TCP and TLS set-up of one connection may take")
+      ->check(seconds)
+      ->capture_default_str();
+  app.add_option("--transfer-timeout", s.transferTimeoutS,
+                 "Seconds one content download may take in all, its wait for a connection included")
+      ->check(seconds)
+      ->capture_default_str();
+  app.add_option("--probe-timeout", s.probeTimeoutS, "Seconds the reachability probe may take")
+      ->check(seconds)
+      ->capture_default_str();
   app.add_flag("--fullscreen", s.fullscreen, "Open the window full screen");
   app.add_flag("--log-input", s.logInput, "Write a diagnostic line for each touch in the window");
   try {
@@ -90,6 +101,9 @@ RuntimeConfig runtimeConfig(const AppSettings& s, const std::string& exePath) {
   if (!s.caFile.empty()) c.settings["CaFile"] = s.caFile;
   c.settings["ManifestFile"] = s.manifest.empty() ? findManifest(exePath) : s.manifest;
   c.settings["FontDir"] = s.fontDir;
+  c.settings[settings::ConnectTimeoutMs] = std::to_string(s.connectTimeoutS * 1000);
+  c.settings[settings::TransferTimeoutMs] = std::to_string(s.transferTimeoutS * 1000);
+  c.settings[settings::ProbeTimeoutMs] = std::to_string(s.probeTimeoutS * 1000);
   return c;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/net/net_settings.h"
 #include "platform/runtime.h"
 
 namespace lumora {
@@ -25,6 +26,10 @@ struct AppSettings {
   std::string caFile;
   std::string manifest;
   std::string fontDir = "/usr/share/fonts/truetype/dejavu";
+  // The network's bounds, in whole seconds: a school on a slow link may need longer.
+  long connectTimeoutS = DefaultConnectTimeoutMs / 1000;
+  long transferTimeoutS = DefaultTransferTimeoutMs / 1000;
+  long probeTimeoutS = DefaultProbeTimeoutMs / 1000;
   bool fullscreen = false;
   bool logInput = false;
 };

@@ -2,6 +2,8 @@
 // start, before any request, with a clear message and exit status 2.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,45 @@ TEST(Settings, TheDefaultContentServerIsHttpsAndTheProbeMayBePlain) {
   EXPECT_FALSE(parseWith({"--probe", "http://school.example/"}, s));
   EXPECT_TRUE(isHttpsAddress(s.contentServer));
   EXPECT_EQ(s.probe, "http://school.example/");
+}
+
+// The network's bounds reach the runtime in milliseconds, from flags or the
+// config file a school writes; without them the network layer's defaults hold.
+TEST(Settings, NetworkBoundsAreSecondsGivenByFlagOrConfig) {
+  const std::string config = ::testing::TempDir() + "lumora-bounds.ini";
+  {
+    std::ofstream out(config);
+    out << "transfer-timeout = 300\nconnect-timeout = 20\n";
+  }
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<int> exit;
+    std::string connectMs, transferMs, probeMs;
+  };
+  const Case cases[] = {
+      {{}, std::nullopt, std::to_string(DefaultConnectTimeoutMs), std::to_string(DefaultTransferTimeoutMs),
+       std::to_string(DefaultProbeTimeoutMs)},
+      {{"--transfer-timeout", "120", "--probe-timeout", "2"}, std::nullopt, std::to_string(DefaultConnectTimeoutMs),
+       "120000", "2000"},
+      {{"--config", config}, std::nullopt, "20000", "300000", std::to_string(DefaultProbeTimeoutMs)},
+      {{"--transfer-timeout", "0"}, 106, "", "", ""},
+      {{"--connect-timeout", "ten"}, 106, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    AppSettings s;
+    ::testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStdout();
+    auto exit = parseWith(c.args, s);
+    ::testing::internal::GetCapturedStdout();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exit.has_value(), c.exit.has_value());
+    if (exit) continue;
+    auto rc = runtimeConfig(s, "lumora");
+    EXPECT_EQ(rc.settings[settings::ConnectTimeoutMs], c.connectMs);
+    EXPECT_EQ(rc.settings[settings::TransferTimeoutMs], c.transferMs);
+    EXPECT_EQ(rc.settings[settings::ProbeTimeoutMs], c.probeMs);
+  }
 }
 
 }  // namespace
