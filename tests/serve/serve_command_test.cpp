@@ -107,12 +107,15 @@ TEST_P(EndSignal, LeavesNoNginxProcess) {
   for (pid_t pid : nginx) EXPECT_FALSE(isRunning(pid)) << pid << " " << commandLine(pid);
   httplib::Client p("127.0.0.1", probe);
   EXPECT_FALSE(p.Get("/probe")) << "the probe port still answers";
-  // A killed lumora-serve cannot remove the folder; an ended one does.
+  // A killed lumora-serve cannot remove its folder: the next one does.
   if (GetParam() == SIGKILL) {
-    std::filesystem::remove_all(folder);
-  } else {
-    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_TRUE(std::filesystem::exists(folder));
+    auto next = runUntilReady(https, probe);
+    ASSERT_TRUE(next->running());
+    next->signal(SIGTERM);
+    EXPECT_EQ(next->wait(20s), 0);
   }
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignal, ::testing::Values(SIGTERM, SIGKILL),

@@ -6,8 +6,11 @@
 #include <netdb.h>
 #include <pwd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -57,13 +60,32 @@ void writePrivate(const std::filesystem::path& file, const std::string& text) {
   if (!ok) throw std::runtime_error("cannot write " + file.string());
 }
 
+constexpr const char* FolderPrefix = "lumora-serve-";
+constexpr const char* OwnerFile = "owner.pid";
+
+// The folders of our runs that were killed before they could remove them:
+// their owner file names a process that is gone.
+void removeLeftFolders(const std::filesystem::path& base) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
+    if (e.path().filename().string().rfind(FolderPrefix, 0) != 0) continue;
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    std::string owner = readText(e.path() / OwnerFile);
+    if (owner.empty() || owner.find_first_not_of("0123456789\n") != std::string::npos) continue;
+    pid_t pid = static_cast<pid_t>(std::stol(owner));
+    if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) std::filesystem::remove_all(e.path(), ec);
+  }
+}
+
 // A fresh folder only we can enter, named so that nginx's configuration can
 // hold it as it stands.
 std::filesystem::path makePrivateFolder() {
   std::error_code ec;
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (ec || !isPlainConfigWord(base.string())) base = "/tmp";
-  std::string pattern = (base / "lumora-serve-XXXXXX").string();
+  removeLeftFolders(base);
+  std::string pattern = (base / (std::string(FolderPrefix) + "XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a private folder in " + base.string());
   return pattern;
 }
@@ -131,6 +153,7 @@ void ContentServer::start() {
 
   folder_ = makePrivateFolder();
   try {
+    writePrivate(folder_ / OwnerFile, std::to_string(::getpid()) + "\n");
     writePrivate(folder_ / "server.pem", chain);
     writePrivate(folder_ / "server.key", key);
     // nginx reads the tree through this link, whatever characters its path holds.
