@@ -118,7 +118,7 @@ bool accepts(const std::string& host, int port) {
 
 }  // namespace
 
-ContentServer::ContentServer(ServeOptions options) : options_(std::move(options)) {}
+ContentServer::ContentServer(ServeOptions options) : options_(std::move(options)), owner_(::getpid()) {}
 
 ContentServer::~ContentServer() { stop(); }
 
@@ -249,6 +249,8 @@ std::string ContentServer::nginxSays() const {
 }
 
 void ContentServer::stop() {
+  // A forked copy of this process leaves its parent's server alone.
+  if (owner_ != ::getpid()) return;
   started_ = false;
   if (nginx_) nginx_->stop();
   nginx_.reset();

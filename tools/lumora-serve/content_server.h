@@ -75,6 +75,7 @@ class ContentServer {
   std::filesystem::path root_;  // canonical
   std::filesystem::path folder_;
   std::string caPem_;
+  int owner_;  // the process that made this server
   std::unique_ptr<NginxProcess> nginx_;
   int httpsPort_ = -1;
   int probePort_ = -1;

@@ -69,9 +69,9 @@ NginxProcess::NginxProcess(const NginxLaunch& launch) {
     throw std::runtime_error(std::string("cannot prepare to run nginx: ") + std::strerror(errno));
   Fd reportRead(pipeFds[0]), reportWrite(pipeFds[1]);
 
-  pid_t parent = ::getpid();
+  parent_ = ::getpid();
   pid_ = ::fork();
-  if (pid_ == 0) becomeNginx(parent, input.fd, output.fd, reportWrite.fd, launch.program.c_str(), argv.data());
+  if (pid_ == 0) becomeNginx(parent_, input.fd, output.fd, reportWrite.fd, launch.program.c_str(), argv.data());
   if (pid_ < 0) throw std::runtime_error(std::string("cannot run nginx: fork: ") + std::strerror(errno));
   ::close(reportWrite.fd);
   reportWrite.fd = -1;
@@ -103,10 +103,11 @@ bool NginxProcess::reap(bool block) {
   return true;
 }
 
-bool NginxProcess::ended() { return reap(false); }
+bool NginxProcess::ended() { return ::getpid() == parent_ && reap(false); }
 
 void NginxProcess::stop(std::chrono::milliseconds grace) {
-  if (pid_ <= 0) return;
+  // A forked copy of this process leaves its parent's nginx alone.
+  if (pid_ <= 0 || ::getpid() != parent_) return;
   if (!ended()) {
     ::kill(pid_, SIGTERM);
     auto deadline = std::chrono::steady_clock::now() + grace;

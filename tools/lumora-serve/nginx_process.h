@@ -39,6 +39,7 @@ class NginxProcess {
  private:
   bool reap(bool block);
 
+  pid_t parent_ = -1;
   pid_t pid_ = -1;
   std::optional<int> status_;
 };
