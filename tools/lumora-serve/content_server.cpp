@@ -72,7 +72,7 @@ void removeLeftFolders(const std::filesystem::path& base) {
     struct stat st {};
     if (::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
     std::string owner = readText(e.path() / OwnerFile);
-    if (owner.empty() || owner.find_first_not_of("0123456789\n") != std::string::npos) continue;
+    if (owner.empty() || owner.size() > 12 || owner.find_first_not_of("0123456789\n") != std::string::npos) continue;
     pid_t pid = static_cast<pid_t>(std::stol(owner));
     if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) std::filesystem::remove_all(e.path(), ec);
   }
