@@ -339,24 +339,25 @@ TEST_F(HostileClients, FreshProbesAndGetsAreAnsweredBesideEightPipeliningClients
 
   using Clock = std::chrono::steady_clock;
   Clock::duration slowestProbe{}, slowestGet{};
-  for (int i = 0; i < 20; ++i) {
+  // One request on a connection of its own; the time it took goes to slowest.
+  auto fresh = [](auto& client, const char* path, Clock::duration& slowest) {
     auto began = Clock::now();
+    client.set_connection_timeout(8);
+    client.set_read_timeout(8);
+    auto res = client.Get(path);
+    slowest = std::max(slowest, Clock::now() - began);
+    return res;
+  };
+  for (int i = 0; i < 20; ++i) {
     httplib::Client probe("127.0.0.1", probePort);
-    probe.set_connection_timeout(8);
-    probe.set_read_timeout(8);
-    auto res = probe.Get("/probe");
-    slowestProbe = std::max(slowestProbe, Clock::now() - began);
+    auto res = fresh(probe, "/probe", slowestProbe);
     ASSERT_TRUE(res) << "probe " << i << ": " << httplib::to_string(res.error());
     EXPECT_EQ(res->status, 204);
 
-    began = Clock::now();
     httplib::SSLClient c("127.0.0.1", https);
     c.set_ca_cert_path((dir.path() / "ca.pem").string());
     c.enable_server_certificate_verification(true);
-    c.set_connection_timeout(8);
-    c.set_read_timeout(8);
-    auto got = c.Get("/Lumora/Math_01/q01.lcm");
-    slowestGet = std::max(slowestGet, Clock::now() - began);
+    auto got = fresh(c, "/Lumora/Math_01/q01.lcm", slowestGet);
     ASSERT_TRUE(got) << "GET " << i << ": " << httplib::to_string(got.error());
     EXPECT_EQ(got->status, 200);
   }

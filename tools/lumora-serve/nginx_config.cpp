@@ -8,9 +8,25 @@
 namespace lumora::serve {
 namespace {
 
-// {{name}} stands for a value. The body refusals and the method rule come
-// before any location, in the server's rewrite phase: nothing is read or
-// looked up for a request that is refused.
+// {{name}} stands for a value. What both ports hold clients to; the body
+// refusals and the method rule stand before any location, in the server's
+// rewrite phase: nothing is read or looked up for a request that is refused.
+constexpr std::string_view ClientRules = R"(    # The handshake and the head, each pause in a response, an idle connection.
+    client_header_timeout {{client_time}};
+    client_body_timeout {{client_time}};
+    send_timeout {{client_time}};
+    keepalive_timeout {{client_time}};
+    keepalive_time 10m;
+    lingering_time {{client_time}};
+    lingering_timeout 1s;
+    limit_conn lumora_clients 128;
+
+    # Requests carry no body here: one that announces a body is refused unread.
+    if ($http_transfer_encoding) { return 413; }
+    if ($http_content_length ~ "[^0]") { return 413; }
+    if ($request_method !~ ^(GET|HEAD)$) { return 405; }
+)";
+
 constexpr std::string_view SiteTemplate = R"(# Lumora content on nginx: the server tree over HTTPS and the app's
 # reachability probe over plain HTTP. lumora-serve runs nginx with this same
 # site. A school can include it in nginx's http block (for instance as
@@ -31,21 +47,7 @@ server {
     ssl_ciphers ECDHE+AESGCM:ECDHE+CHACHA20;
     ssl_prefer_server_ciphers off;
 
-    # The handshake and the head, each pause in a response, an idle connection.
-    client_header_timeout {{client_time}};
-    client_body_timeout {{client_time}};
-    send_timeout {{client_time}};
-    keepalive_timeout {{client_time}};
-    keepalive_time 10m;
-    lingering_time {{client_time}};
-    lingering_timeout 1s;
-    limit_conn lumora_clients 128;
-
-    # Requests carry no body here: one that announces a body is refused unread.
-    if ($http_transfer_encoding) { return 413; }
-    if ($http_content_length ~ "[^0]") { return 413; }
-    if ($request_method !~ ^(GET|HEAD)$) { return 405; }
-
+{{client_rules}}
     # The tree: Lumora/<server folder>/<file>.lcm, every file as bytes.
     root {{root}};
     types { }
@@ -68,19 +70,7 @@ server {
     server_name {{server_name}};
     server_tokens off;
 
-    client_header_timeout {{client_time}};
-    client_body_timeout {{client_time}};
-    send_timeout {{client_time}};
-    keepalive_timeout {{client_time}};
-    keepalive_time 10m;
-    lingering_time {{client_time}};
-    lingering_timeout 1s;
-    limit_conn lumora_clients 128;
-
-    if ($http_transfer_encoding) { return 413; }
-    if ($http_content_length ~ "[^0]") { return 413; }
-    if ($request_method !~ ^(GET|HEAD)$) { return 405; }
-
+{{client_rules}}
     # Any answer tells the app that the network is there.
     return 204;
 }
@@ -158,13 +148,14 @@ std::string nginxSite(const SiteValues& site) {
   requirePlain("certificate file", site.certificate);
   requirePlain("key file", site.certificateKey);
   requirePlain("client time", site.clientTime);
-  return fill(SiteTemplate, {{"https_listen", site.httpsListen},
+  const std::string rules = fill(ClientRules, {{"client_time", site.clientTime}});
+  return fill(SiteTemplate, {{"client_rules", rules},
+                             {"https_listen", site.httpsListen},
                              {"probe_listen", site.probeListen},
                              {"server_name", site.serverName},
                              {"root", site.root},
                              {"certificate", site.certificate},
-                             {"certificate_key", site.certificateKey},
-                             {"client_time", site.clientTime}});
+                             {"certificate_key", site.certificateKey}});
 }
 
 std::string nginxConfig(const PrefixValues& prefix, const SiteValues& site) {
