@@ -31,7 +31,7 @@ TEST(NginxSite, TheSchoolsFileIsTheTemplateLumoraServeRuns) {
   const auto docs = std::filesystem::path(LUMORA_SOURCE_DIR) / "docs" / "nginx-lumora.conf";
   const std::string expected = serve::nginxSite(schoolSite());
   if (readText(docs) != expected) {
-    const auto made = std::filesystem::current_path() / "nginx-lumora.conf";
+    const auto made = std::filesystem::path(LUMORA_TEST_OUT_DIR) / "nginx-lumora.conf";
     writeText(made, expected);
     FAIL() << docs << " is not what the template gives; copy " << made << " over it";
   }

@@ -21,7 +21,8 @@ constexpr std::string_view ClientRules = R"(    # The handshake and the head, ea
     lingering_timeout 1s;
     limit_conn lumora_clients 128;
 
-    # Requests carry no body here: one that announces a body is refused unread.
+    # Requests carry no body here: one that announces a body is refused (413)
+    # and its connection closed.
     if ($http_transfer_encoding) { return 413; }
     if ($http_content_length ~ "[^0]") { return 413; }
     if ($request_method !~ ^(GET|HEAD)$) { return 405; }
