@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -62,6 +64,8 @@ class TlsClient {
     if (!alpn.empty())
       SSL_CTX_set_alpn_protos(ctx_.get(), reinterpret_cast<const unsigned char*>(alpn.data()),
                               static_cast<unsigned>(alpn.size()));
+    // Non-blocking writes may go out in parts, each retried from where it stands.
+    SSL_CTX_set_mode(ctx_.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     ssl_ = SSL_new(ctx_.get());
     SSL_set_fd(ssl_, fd_);
     connected_ = fd_ >= 0 && SSL_connect(ssl_) == 1;
@@ -75,11 +79,18 @@ class TlsClient {
 
   bool connected() const { return connected_; }
   bool send(const std::string& bytes) { return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) > 0; }
-  // What came in one read: empty when the server closed (or 5 s passed).
-  std::string readSome() {
+  int fd() const { return fd_; }
+  // Without blocking (on a non-blocking socket): bytes written or read, 0
+  // when the socket would block, -1 when the connection is over.
+  int trySend(const char* bytes, std::size_t n) {
+    int r = SSL_write(ssl_, bytes, static_cast<int>(n));
+    return r > 0 ? r : wouldBlock(r) ? 0 : -1;
+  }
+  int tryRead(std::string& into) {
     char buf[16384];
-    int n = SSL_read(ssl_, buf, sizeof buf);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    int r = SSL_read(ssl_, buf, sizeof buf);
+    if (r > 0) into.append(buf, static_cast<std::size_t>(r));
+    return r > 0 ? r : wouldBlock(r) ? 0 : -1;
   }
   std::string protocol() const {
     const unsigned char* p = nullptr;
@@ -96,6 +107,10 @@ class TlsClient {
   }
 
  private:
+  bool wouldBlock(int r) const {
+    int e = SSL_get_error(ssl_, r);
+    return e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE;
+  }
   std::unique_ptr<SSL_CTX, CtxFree> ctx_;
   int fd_;
   SSL* ssl_ = nullptr;
@@ -263,22 +278,26 @@ class PlainClient {
   PlainClient(const PlainClient&) = delete;
   PlainClient& operator=(const PlainClient&) = delete;
   bool connected() const { return fd_ >= 0; }
-  bool send(const std::string& bytes) {
-    return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  int fd() const { return fd_; }
+  int trySend(const char* bytes, std::size_t n) {
+    ssize_t r = ::send(fd_, bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    return r >= 0 ? static_cast<int>(r) : (errno == EAGAIN || errno == EINTR) ? 0 : -1;
   }
-  std::string readSome() {
+  int tryRead(std::string& into) {
     char buf[16384];
-    ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-    return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
+    ssize_t r = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+    if (r > 0) into.append(buf, static_cast<std::size_t>(r));
+    return r > 0 ? static_cast<int>(r) : r == 0 ? -1 : (errno == EAGAIN || errno == EINTR) ? 0 : -1;
   }
 
  private:
   int fd_;
 };
 
-// A client that pipelines requests as fast as it can and reads every answer,
-// on its own connection, which it opens again when the server closes it
-// (after its keep-alive request count).
+// A client that pipelines requests as fast as it can and reads every answer:
+// it writes whenever it can while fewer than Window answers are due, so the
+// server always has the next request waiting. It opens its connection again
+// when the server closes it (after its keep-alive request count).
 class Pipeliner {
  public:
   template <class Client>
@@ -296,25 +315,38 @@ class Pipeliner {
  private:
   template <class Client>
   void run(int port, const std::string& request) {
-    constexpr int Batch = 32;
-    std::string batch;
-    for (int i = 0; i < Batch; ++i) batch += request;
+    constexpr long Window = 256;
     while (!stop_) {
       Client c(port);
       if (!c.connected()) continue;
-      while (!stop_ && c.send(batch)) {
-        // Every answer of the batch before the next, counted by status line.
-        int seen = 0;
-        std::string carry;
-        while (seen < Batch) {
-          std::string got = c.readSome();
-          if (got.empty()) break;
-          std::string text = carry + got;
-          for (std::size_t at = 0; (at = text.find("HTTP/1.1 ", at)) != std::string::npos; at += 9) ++seen;
-          carry = text.substr(text.size() - std::min<std::size_t>(text.size(), 8));
+      ::fcntl(c.fd(), F_SETFL, ::fcntl(c.fd(), F_GETFL) | O_NONBLOCK);
+      long sent = 0, answered = 0;
+      std::size_t partSent = 0;  // of the request being written
+      std::string received;
+      bool open = true;
+      while (!stop_ && open) {
+        pollfd p{c.fd(), static_cast<short>(POLLIN | (sent - answered < Window ? POLLOUT : 0)), 0};
+        ::poll(&p, 1, 100);
+        while (open && sent - answered < Window) {
+          int n = c.trySend(request.data() + partSent, request.size() - partSent);
+          if (n <= 0) {
+            open = n == 0;
+            break;
+          }
+          partSent += static_cast<std::size_t>(n);
+          if (partSent == request.size()) {
+            partSent = 0;
+            ++sent;
+          }
         }
-        answers_ += seen;
-        if (seen < Batch) break;
+        for (int n; open && (n = c.tryRead(received)) != 0;) open = n > 0;
+        // Answers counted by their status lines; the tail kept for a line cut in two.
+        for (std::size_t at; (at = received.find("HTTP/1.1 ")) != std::string::npos;) {
+          ++answered;
+          ++answers_;
+          received.erase(0, at + 9);
+        }
+        if (received.size() > 8) received.erase(0, received.size() - 8);
       }
     }
   }
@@ -336,6 +368,9 @@ TEST_F(HostileClients, FreshProbesAndGetsAreAnsweredBesideEightPipeliningClients
   };
   for (int i = 0; i < 1000 && !flowing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_TRUE(flowing()) << "a pipelining client got no answer";
+
+  std::vector<long> before;
+  for (const auto& f : floods) before.push_back(f->answers());
 
   using Clock = std::chrono::steady_clock;
   Clock::duration slowestProbe{}, slowestGet{};
@@ -366,6 +401,8 @@ TEST_F(HostileClients, FreshProbesAndGetsAreAnsweredBesideEightPipeliningClients
   RecordProperty("slowest_get_ms", static_cast<int>(ms(slowestGet)));
   std::cout << "slowest fresh probe " << ms(slowestProbe) << " ms, slowest fresh GET " << ms(slowestGet) << " ms, "
             << "\n";
+  // No client holds the server: every pipeliner went on being answered too.
+  for (std::size_t i = 0; i < floods.size(); ++i) EXPECT_GT(floods[i]->answers(), before[i]) << "pipeliner " << i;
   // The app gives a probe 4 s; a fresh request must never come near that.
   EXPECT_LT(slowestProbe, std::chrono::seconds(4));
   EXPECT_LT(slowestGet, std::chrono::seconds(4));

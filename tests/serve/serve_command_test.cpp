@@ -76,8 +76,9 @@ TEST_P(StopSignal, ServesUntilTheSignalThenExitsCleanly) {
   EXPECT_FALSE(p.Get("/probe")) << "the probe port still answers";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& p) { return std::string(p.param == SIGINT ? "sigint" : "sigterm"); });
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& p) {
+  return std::string(p.param == SIGINT ? "sigint" : p.param == SIGTERM ? "sigterm" : "sighup");
+});
 
 class EndSignal : public ServeCommand, public ::testing::WithParamInterface<int> {};
 

@@ -31,7 +31,7 @@ struct ServeOptions {
   // long a response may stand still while the client does not read, and how
   // long a connection may stay idle.
   std::chrono::milliseconds clientTime{10000};
-  std::string nginxProgram = "/usr/sbin/nginx";
+  std::string nginxProgram = "/usr/sbin/nginx";  // Debian's nginx-light
 };
 
 class ContentServer {

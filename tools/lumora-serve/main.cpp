@@ -1,6 +1,7 @@
 // lumora-serve: serves a content tree over HTTPS on loopback, with a
-// plain-HTTP port for the reachability probe, until SIGINT or SIGTERM. nginx
-// does the serving, as our child: it ends when we do, however we end.
+// plain-HTTP port for the reachability probe, until SIGINT, SIGTERM or
+// SIGHUP. nginx does the serving, as our child: it ends when we do, however
+// we end.
 #include <pthread.h>
 #include <signal.h>
 
@@ -22,6 +23,7 @@ sigset_t stopSignals() {
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);  // the terminal went: stop as for Ctrl-C
   return set;
 }
 
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
   const timespec pollEvery{0, 200'000'000};  // 200 ms
   while (true) {
     int sig = sigtimedwait(&signals, nullptr, &pollEvery);
-    if (sig == SIGINT || sig == SIGTERM) break;
+    if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) break;
     if (server.failed()) {
       std::cerr << "lumora-serve: nginx stopped: " << server.failure() << "\n";
       server.stop();
