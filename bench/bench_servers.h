@@ -1,7 +1,8 @@
 #pragma once
-// Servers for the benchmarks: the sample pack served by lumora-serve's own
-// server in this process and by Debian's nginx beside it, and a server whose
-// answers never finish.
+// Servers for the benchmarks: the sample pack served by lumora-serve's
+// server (the nginx it runs as a child of this process) and by Debian's nginx
+// beside it under the tests' plain configuration, and a server whose answers
+// never finish.
 #include <condition_variable>
 #include <filesystem>
 #include <memory>

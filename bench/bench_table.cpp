@@ -316,8 +316,8 @@ int main(int argc, char** argv) {
   frameRows(r, t);
   redrawRows(r, t);
   peerRow(r, t, "start-up check, 78 files", "BM_StartupCheck", "BM_Sha256sumPeer", "sha256sum", 1.5);
-  connectionPeerRow(r, t, "download run, 78 files, lumora-serve (HTTP/1.1)", "BM_DownloadRun/files:78",
-                    "BM_CurlPeer/files:78", 1.3, std::nullopt);
+  connectionPeerRow(r, t, "download run, 78 files, lumora-serve (HTTP/2)", "BM_DownloadRun/files:78",
+                    "BM_CurlPeer/files:78", 1.3, 1);
   connectionPeerRow(r, t, "download run, 78 files, nginx (HTTP/2)", "BM_DownloadRunNginxHttp2/files:78",
                     "BM_CurlPeerNginxHttp2/files:78", 1.3, 1);
   classRow(r, t, "class: 30 apps at once, 78 files each, nginx (HTTP/2)", "BM_ClassRun/http2:1", 1);

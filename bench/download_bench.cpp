@@ -1,5 +1,5 @@
-// The download run of the largest pool from lumora-serve in this process and
-// from nginx over HTTP/2, each against curl fetching the same addresses at
+// The download run of the largest pool from lumora-serve (the nginx it runs,
+// over HTTP/2) and from nginx over HTTP/2, each against curl fetching the same addresses at
 // once, in the same run: wall time from the touch on start until every missing
 // file is written (at 10, 40 and 78 missing files from lumora-serve), and the
 // TLS connections each side opened; the HTTP client alone (the run's requests

@@ -6,8 +6,8 @@
 #include <stdexcept>
 
 #include <httplib.h>
+#include <openssl/pem.h>
 
-#include "lumora-serve/server_tls.h"
 #include "lumora-serve/test_certificate.h"
 #include "platform/atomic_file.h"
 
@@ -28,6 +28,23 @@ class WideSslServer : public httplib::SSLServer {
   bool widenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
 };
 
+struct PemIdentity {
+  std::unique_ptr<X509, decltype(&X509_free)> cert{nullptr, X509_free};
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key{nullptr, EVP_PKEY_free};
+};
+
+PemIdentity parseIdentity(const serve::PemIdentity& pem) {
+  PemIdentity id;
+  std::unique_ptr<BIO, decltype(&BIO_free)> certBio(
+      BIO_new_mem_buf(pem.certificatePem.data(), static_cast<int>(pem.certificatePem.size())), BIO_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> keyBio(
+      BIO_new_mem_buf(pem.privateKeyPem.data(), static_cast<int>(pem.privateKeyPem.size())), BIO_free);
+  if (certBio) id.cert.reset(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr));
+  if (keyBio) id.key.reset(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
+  if (!id.cert || !id.key) throw std::runtime_error("TLS: the made certificate does not parse");
+  return id;
+}
+
 std::string fileNameOf(const std::string& urlPath) {
   auto slash = urlPath.rfind('/');
   return slash == std::string::npos ? urlPath : urlPath.substr(slash + 1);
@@ -38,12 +55,9 @@ std::string fileNameOf(const std::string& urlPath) {
 ScriptedContentServer::ScriptedContentServer(std::filesystem::path root) : root_(std::move(root)) {
   auto certs = serve::makeTestCertificates();
   caPem_ = certs.ca.certificatePem;
-  std::string tlsError;
-  auto server = std::make_unique<WideSslServer>([&](SSL_CTX& ctx) {
-    tlsError = serve::useServerIdentity(ctx, certs.server.certificatePem, certs.server.privateKeyPem);
-    return tlsError.empty();
-  });
-  if (!server->is_valid()) throw std::runtime_error("TLS: " + tlsError);
+  const PemIdentity identity = parseIdentity(certs.server);
+  auto server = std::make_unique<WideSslServer>(identity.cert.get(), identity.key.get());
+  if (!server->is_valid()) throw std::runtime_error("TLS: the scripted server cannot use its certificate");
   server->new_task_queue = [] { return new httplib::ThreadPool(96); };
   server->set_keep_alive_timeout(1);
   server->set_tcp_nodelay(true);

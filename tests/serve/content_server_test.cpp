@@ -1,6 +1,7 @@
-// The content server in-process, on free loopback ports, fetched with
-// httplib's own clients.
+// The content server (nginx as our child) in-process, on free loopback
+// ports, fetched with httplib's own clients.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "content_tree.h"
 #include "lumora-serve/content_server.h"
+#include "process_table.h"
 #include "lumora-serve/test_certificate.h"
 #include "test_support.h"
 
@@ -116,13 +118,6 @@ TEST_F(ServedTree, HeadGivesTheLengthWithoutABody) {
   }
 }
 
-TEST_F(ServedTree, LinkInsideTheTreeServesItsTarget) {
-  auto res = client()->Get("/Lumora/Math_01/alias.lcm");
-  ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 200);
-  EXPECT_TRUE(res->body == file("/Lumora/Math_01/q01.lcm").bytes);
-}
-
 TEST_F(ServedTree, ManyConnectionsAtOnceEachGetTheirFiles) {
   // As many as a download run opens at once, each kept alive for a second file.
   constexpr int Clients = 48;
@@ -153,12 +148,13 @@ struct RefusedCase {
 
 class RefusedPath : public ServedTree, public ::testing::WithParamInterface<RefusedCase> {};
 
-TEST_P(RefusedPath, IsNotFound) {
+// Not found, or a bad request for a path that climbs out of the root.
+TEST_P(RefusedPath, IsNotFoundOrBad) {
   std::string path = GetParam().path(*this);
   SCOPED_TRACE(path);
   auto res = client()->Get(path);
   ASSERT_TRUE(res) << httplib::to_string(res.error());
-  EXPECT_EQ(res->status, 404);
+  EXPECT_TRUE(res->status == 404 || res->status == 400) << res->status;
   EXPECT_EQ(res->body.find(Secret), std::string::npos);
 }
 
@@ -188,13 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"link_to_a_file_outside", [](auto&) { return fixed("/Lumora/Math_01/escape.lcm"); }},
         RefusedCase{"through_a_linked_folder_outside", [](auto&) { return fixed("/Lumora/outside_link/secret.txt"); }},
         RefusedCase{"link_into_a_folder_named_like_the_root", [](auto&) { return fixed("/Lumora/sibling.lcm"); }},
+        // nginx follows no link below the root, not even one that stays inside.
+        RefusedCase{"link_inside_the_tree", [](auto&) { return fixed("/Lumora/Math_01/alias.lcm"); }},
         RefusedCase{"fifo", [](auto&) { return fixed("/Lumora/Math_01/pipe.lcm"); }}),
     caseName<RefusedCase>);
 
 struct MethodCase {
   const char* name;
   std::function<httplib::Result(httplib::SSLClient&, const std::string&)> send;
-  int status;  // 413 for a request with a body, which is never read
+  int status;  // 413 for a request with a body, which is not read
 };
 
 class OtherMethod : public ServedTree, public ::testing::WithParamInterface<MethodCase> {};
@@ -216,8 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
         MethodCase{"post", [](auto& c, auto& p) { return c.Post(p, "x", "text/plain"); }, 413},
         MethodCase{"put", [](auto& c, auto& p) { return c.Put(p, "x", "text/plain"); }, 413},
         MethodCase{"patch", [](auto& c, auto& p) { return c.Patch(p, "x", "text/plain"); }, 413},
-        MethodCase{"delete", [](auto& c, auto& p) { return c.Delete(p); }, 404},
-        MethodCase{"options", [](auto& c, auto& p) { return c.Options(p); }, 404}),
+        MethodCase{"post_without_a_body", [](auto& c, auto& p) { return c.Post(p); }, 405},
+        MethodCase{"delete", [](auto& c, auto& p) { return c.Delete(p); }, 405},
+        MethodCase{"options", [](auto& c, auto& p) { return c.Options(p); }, 405}),
     caseName<MethodCase>);
 
 // --- the probe port
@@ -228,9 +227,12 @@ TEST_F(ServedTree, ProbePortAnswersAnyGetOverPlainHttp) {
     SCOPED_TRACE(path);
     auto res = probe.Get(path);
     ASSERT_TRUE(res) << httplib::to_string(res.error());
-    EXPECT_EQ(res->status, 200);
-    EXPECT_EQ(res->body, "ok");
+    EXPECT_EQ(res->status, 204);
+    EXPECT_EQ(res->body, "");
   }
+  auto head = probe.Head("/probe");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->status, 204);
   EXPECT_EQ(server->probeUrl(), "http://127.0.0.1:" + std::to_string(server->probePort()) + "/probe");
 }
 
@@ -238,7 +240,8 @@ TEST_F(ServedTree, ProbePortDoesNotServeTheTree) {
   httplib::Client probe("127.0.0.1", server->probePort());
   auto res = probe.Get("/Lumora/Math_01/q01.lcm");
   ASSERT_TRUE(res);
-  EXPECT_EQ(res->body, "ok");
+  EXPECT_EQ(res->status, 204);
+  EXPECT_EQ(res->body, "");
 }
 
 // --- certificates
@@ -312,8 +315,40 @@ TEST_F(ServedTree, ReadyLineNamesTheBoundPorts) {
   EXPECT_GT(server->probePort(), 0);
 }
 
-TEST_F(ServedTree, StopClosesBothPorts) {
+// nginx and its workers, as children of this process.
+std::vector<pid_t> nginxOf(const ContentServer& s) {
+  std::vector<pid_t> found;
+  for (pid_t master : childrenOf(::getpid())) {
+    if (commandLine(master).find(s.privateFolder().string()) == std::string::npos) continue;
+    found.push_back(master);
+    for (pid_t worker : childrenOf(master)) found.push_back(worker);
+  }
+  return found;
+}
+
+TEST_F(ServedTree, ServesATreeWhosePathNginxCouldNotHoldAsItStands) {
+  auto odd = dir.path() / "a b;$x {c}\"#";
+  writeTree(odd, files);
+  ServeOptions o = options();
+  o.root = odd;
+  o.caOut = dir.path() / "odd" / "ca.pem";
+  ContentServer other(o);
+  other.start();
+  httplib::SSLClient c("127.0.0.1", other.httpsPort());
+  c.set_ca_cert_path(o.caOut.c_str());
+  c.enable_server_certificate_verification(true);
+  auto res = c.Get(files.front().urlPath);
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_TRUE(res->body == files.front().bytes);
+}
+
+TEST_F(ServedTree, StopClosesBothPortsAndLeavesNoNginxNorItsFolder) {
   int https = server->httpsPort(), probePort = server->probePort();
+  const auto folder = server->privateFolder();
+  auto processes = nginxOf(*server);
+  ASSERT_GE(processes.size(), 2u) << "a master and its workers";
+  EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
   auto kept = client();
   kept->set_keep_alive(true);
   ASSERT_TRUE(kept->Get("/Lumora/Math_01/q01.lcm"));  // an idle kept-alive connection does not hold stop up
@@ -325,6 +360,17 @@ TEST_F(ServedTree, StopClosesBothPorts) {
   EXPECT_FALSE(c.Get("/Lumora/Math_01/q01.lcm"));
   httplib::Client p("127.0.0.1", probePort);
   EXPECT_FALSE(p.Get("/probe"));
+  for (pid_t pid : processes) EXPECT_FALSE(isRunning(pid)) << commandLine(pid);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+TEST_F(ServedTree, NginxEndingOnItsOwnIsAFailure) {
+  auto processes = nginxOf(*server);
+  ASSERT_FALSE(processes.empty());
+  EXPECT_FALSE(server->failed());
+  ::kill(processes.front(), SIGTERM);
+  for (int i = 0; i < 1000 && !server->failed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(server->failed());
 }
 
 struct StartFailure {
@@ -373,6 +419,11 @@ INSTANTIATE_TEST_SUITE_P(
         StartFailure{"https_port_in_use", [](auto& o, auto& s) { o.httpsPort = s.server->httpsPort(); }, "cannot listen for HTTPS"},
         StartFailure{"probe_port_in_use", [](auto& o, auto& s) { o.probePort = s.server->probePort(); }, "cannot listen for probe"},
         StartFailure{"address_not_of_this_machine", [](auto& o, auto&) { o.bind = "192.0.2.1"; }, "cannot listen"},
+        StartFailure{"address_not_numeric", [](auto& o, auto&) { o.bind = "localhost;"; }, "not a numeric address"},
+        StartFailure{"same_port_twice", [](auto& o, auto&) { o.httpsPort = o.probePort = freeLoopbackPort(); }, "cannot listen for probe"},
+        StartFailure{"nginx_missing", [](auto& o, auto& s) { o.nginxProgram = (s.dir.path() / "no-nginx").string(); },
+                     "cannot run nginx"},
+        StartFailure{"nginx_refusing_to_start", [](auto& o, auto&) { o.nginxProgram = "/bin/false"; }, "nginx did not start"},
         StartFailure{"certificate_without_key", [](auto& o, auto& s) {
                        givenPair(o, s, true);
                        o.keyFile.clear();

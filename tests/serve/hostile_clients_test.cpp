@@ -1,16 +1,23 @@
 // The content server against clients that try to starve or overload it:
-// slow heads, request bodies, oversized heads, weak TLS suites.
+// slow heads, pipelining floods, request bodies, malformed and oversized
+// heads, weak TLS suites.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <openssl/ssl.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,7 +25,6 @@
 
 #include "content_tree.h"
 #include "lumora-serve/content_server.h"
-#include "lumora-serve/request_head.h"
 #include "test_support.h"
 
 namespace lumora::serve_test {
@@ -50,10 +56,16 @@ struct CtxFree {
 // server does with the bytes, not about trust.
 class TlsClient {
  public:
-  TlsClient(int port, int maxVersion = 0, const char* ciphers = nullptr)
+  // alpn: protocols offered, in ALPN's wire form ("\x02h2\x08http/1.1").
+  TlsClient(int port, int maxVersion = 0, const char* ciphers = nullptr, const std::string& alpn = "")
       : ctx_(SSL_CTX_new(TLS_client_method())), fd_(connectLoopback(port)) {
     if (maxVersion) SSL_CTX_set_max_proto_version(ctx_.get(), maxVersion);
     if (ciphers) SSL_CTX_set_cipher_list(ctx_.get(), ciphers);
+    if (!alpn.empty())
+      SSL_CTX_set_alpn_protos(ctx_.get(), reinterpret_cast<const unsigned char*>(alpn.data()),
+                              static_cast<unsigned>(alpn.size()));
+    // Non-blocking writes may go out in parts, each retried from where it stands.
+    SSL_CTX_set_mode(ctx_.get(), SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     ssl_ = SSL_new(ctx_.get());
     SSL_set_fd(ssl_, fd_);
     connected_ = fd_ >= 0 && SSL_connect(ssl_) == 1;
@@ -67,6 +79,25 @@ class TlsClient {
 
   bool connected() const { return connected_; }
   bool send(const std::string& bytes) { return SSL_write(ssl_, bytes.data(), static_cast<int>(bytes.size())) > 0; }
+  int fd() const { return fd_; }
+  // Without blocking (on a non-blocking socket): bytes written or read, 0
+  // when the socket would block, -1 when the connection is over.
+  int trySend(const char* bytes, std::size_t n) {
+    int r = SSL_write(ssl_, bytes, static_cast<int>(n));
+    return r > 0 ? r : wouldBlock(r) ? 0 : -1;
+  }
+  int tryRead(std::string& into) {
+    char buf[16384];
+    int r = SSL_read(ssl_, buf, sizeof buf);
+    if (r > 0) into.append(buf, static_cast<std::size_t>(r));
+    return r > 0 ? r : wouldBlock(r) ? 0 : -1;
+  }
+  std::string protocol() const {
+    const unsigned char* p = nullptr;
+    unsigned n = 0;
+    SSL_get0_alpn_selected(ssl_, &p, &n);
+    return std::string(reinterpret_cast<const char*>(p), n);
+  }
   // Everything until the server closes (or 5 s pass).
   std::string readAll() {
     std::string out;
@@ -76,6 +107,10 @@ class TlsClient {
   }
 
  private:
+  bool wouldBlock(int r) const {
+    int e = SSL_get_error(ssl_, r);
+    return e == SSL_ERROR_WANT_READ || e == SSL_ERROR_WANT_WRITE;
+  }
   std::unique_ptr<SSL_CTX, CtxFree> ctx_;
   int fd_;
   SSL* ssl_ = nullptr;
@@ -85,6 +120,8 @@ class TlsClient {
 class HostileClients : public ::testing::Test {
  public:
   void SetUp() override {
+    // A raw client writing on after the server closed gets EPIPE, not a signal.
+    ::signal(SIGPIPE, SIG_IGN);
     writeTree(dir.path() / "server", sampleFiles());
     ServeOptions o;
     o.root = dir.path() / "server";
@@ -132,7 +169,7 @@ TEST_F(HostileClients, ANormalGetIsAnsweredWhileTwoHundredSlowClientsHangOn) {
   probe.set_read_timeout(1);
   auto res = probe.Get("/probe");
   ASSERT_TRUE(res);
-  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->status, 204);
   for (int fd : raw) ::close(fd);
 }
 
@@ -160,13 +197,17 @@ struct RefusedRequest {
 
 class RefusedRequests : public HostileClients, public ::testing::WithParamInterface<RefusedRequest> {};
 
-TEST_P(RefusedRequests, AreAnsweredAndClosedWithoutReadingOn) {
+TEST_P(RefusedRequests, AreAnsweredAndClosed) {
   TlsClient c(server->httpsPort());
   ASSERT_TRUE(c.connected());
   ASSERT_TRUE(c.send(GetParam().head));
-  // Whatever the client then sends is never read: the server has closed.
+  // What the client sends on is not taken as a request: the server closes,
+  // within a bound of its own, however much follows.
   c.send(std::string(64 * 1024, 'b'));
+  auto began = std::chrono::steady_clock::now();
   std::string reply = c.readAll();
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5));
+  EXPECT_EQ(reply.find("HTTP/1.1 200"), std::string::npos) << reply;
   EXPECT_EQ(reply.rfind(std::string("HTTP/1.1 ") + GetParam().status, 0), 0u) << reply;
   EXPECT_NE(reply.find("Connection: close"), std::string::npos) << reply;
   EXPECT_TRUE(answersWithinASecond());
@@ -177,9 +218,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedRequest{"large_post", "POST /Lumora/Math_01/q01.lcm HTTP/1.1\r\nHost: x\r\nContent-Length: 209715200\r\n\r\n", "413"},
         RefusedRequest{"chunked_post", "POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", "413"},
-        RefusedRequest{"get_with_a_body", "GET /Lumora/Math_01/q01.lcm HTTP/1.1\r\nContent-Length: 5\r\n\r\n", "413"},
-        RefusedRequest{"head_too_large", "GET / HTTP/1.1\r\nX: " + std::string(9000, 'a'), "431"},
-        RefusedRequest{"not_http", "HELLO\r\n\r\n", "400"}),
+        RefusedRequest{"get_with_a_body", "GET /Lumora/Math_01/q01.lcm HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\n", "413"},
+        RefusedRequest{"head_line_too_large", "GET / HTTP/1.1\r\nX: " + std::string(9000, 'a'), "400"},
+        RefusedRequest{"not_http", "HELLO / HTTP/1.1\r\n\r\n", "400"},
+        // Heads that smuggle a body past a proxy that reads them otherwise.
+        RefusedRequest{"space_before_the_colon",
+                       "GET /Lumora/Math_01/q01.lcm HTTP/1.1\r\nHost: x\r\nContent-Length : 5\r\n\r\nhello", "400"},
+        RefusedRequest{"tab_before_the_colon",
+                       "POST /Lumora/Math_01/q01.lcm HTTP/1.1\r\nHost: x\r\nTransfer-Encoding\t: chunked\r\n\r\n0\r\n\r\n", "400"},
+        RefusedRequest{"line_starting_with_a_space",
+                       "GET /Lumora/Math_01/q01.lcm HTTP/1.1\r\nHost: x\r\n Transfer-Encoding: chunked\r\n\r\n", "400"},
+        RefusedRequest{"length_and_chunked",
+                       "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", "400"},
+        RefusedRequest{"two_lengths",
+                       "GET /x HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\nContent-Length: 5\r\n\r\n", "400"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(HostileClients, OffersTls13AndTls12AeadSuitesOnly) {
@@ -205,40 +257,155 @@ TEST_F(HostileClients, OffersTls13AndTls12AeadSuitesOnly) {
 
 TEST(ServeDefaults, ListenOnLoopbackUnlessToldOtherwise) { EXPECT_EQ(ServeOptions{}.bind, "127.0.0.1"); }
 
-TEST(RequestHead, ParsesWhatItNeedsAndRefusesTheRest) {
-  struct Case {
-    std::string head;
-    bool valid;
-    std::string path;
-    bool keepAlive, body;
-  };
-  const Case cases[] = {
-      {"GET /a/b.lcm HTTP/1.1\r\nHost: x\r\n\r\n", true, "/a/b.lcm", true, false},
-      {"GET /a%2e%2E/%00?q=1 HTTP/1.1\r\n\r\n", true, std::string("/a../\0", 6), true, false},
-      {"HEAD /x HTTP/1.0\r\n\r\n", true, "/x", false, false},
-      {"GET /x HTTP/1.0\r\nconnection: Keep-Alive\r\n\r\n", true, "/x", true, false},
-      {"GET /x HTTP/1.1\r\nConnection: close\r\n\r\n", true, "/x", false, false},
-      {"POST /x HTTP/1.1\r\ncontent-length: 0\r\n\r\n", true, "/x", true, false},
-      {"POST /x HTTP/1.1\r\nContent-Length:  12 \r\n\r\n", true, "/x", true, true},
-      {"PUT /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", true, "/x", true, true},
-      {"GET /x%zz HTTP/1.1\r\n\r\n", false, "", false, false},
-      {"GET /x%4 HTTP/1.1\r\n\r\n", false, "", false, false},
-      {"GET x HTTP/1.1\r\n\r\n", false, "", false, false},
-      {"GET /x HTTP/2.0\r\n\r\n", false, "", false, false},
-      {"get /x HTTP/1.1\r\n\r\n", false, "", false, false},
-      {"GET /x HTTP/1.1\r\nno colon\r\n\r\n", false, "", false, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.head);
-    ASSERT_EQ(serve::requestHeadLength(c.head), c.head.size());
-    auto r = serve::parseRequestHead(c.head);
-    ASSERT_EQ(r.has_value(), c.valid);
-    if (!r) continue;
-    EXPECT_EQ(r->path, c.path);
-    EXPECT_EQ(r->keepAlive, c.keepAlive);
-    EXPECT_EQ(r->announcesBody, c.body);
+TEST_F(HostileClients, AlpnOffersHttp2AndHttp11StillServes) {
+  TlsClient h2(server->httpsPort(), 0, nullptr, std::string("\x02h2\x08http/1.1", 12));
+  ASSERT_TRUE(h2.connected());
+  EXPECT_EQ(h2.protocol(), "h2");
+  TlsClient h1(server->httpsPort(), 0, nullptr, std::string("\x08http/1.1", 9));
+  ASSERT_TRUE(h1.connected());
+  EXPECT_EQ(h1.protocol(), "http/1.1");
+  ASSERT_TRUE(h1.send("GET /Lumora/Math_01/q03.lcm HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(h1.readAll().rfind("HTTP/1.1 200", 0), 0u);
+}
+
+// Plain HTTP with TlsClient's calls, for the probe port.
+class PlainClient {
+ public:
+  explicit PlainClient(int port) : fd_(connectLoopback(port)) {}
+  ~PlainClient() {
+    if (fd_ >= 0) ::close(fd_);
   }
-  EXPECT_EQ(serve::requestHeadLength("GET / HTTP/1.1\r\nHost: x\r\n"), 0u);
+  PlainClient(const PlainClient&) = delete;
+  PlainClient& operator=(const PlainClient&) = delete;
+  bool connected() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  int trySend(const char* bytes, std::size_t n) {
+    ssize_t r = ::send(fd_, bytes, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    return r >= 0 ? static_cast<int>(r) : (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+  }
+  int tryRead(std::string& into) {
+    char buf[16384];
+    ssize_t r = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+    if (r > 0) into.append(buf, static_cast<std::size_t>(r));
+    return r > 0 ? static_cast<int>(r) : r == 0 ? -1 : (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+  }
+
+ private:
+  int fd_;
+};
+
+// A client that pipelines requests as fast as it can and reads every answer:
+// it writes whenever it can while fewer than Window answers are due, so the
+// server always has the next request waiting. It opens its connection again
+// when the server closes it (after its keep-alive request count).
+class Pipeliner {
+ public:
+  template <class Client>
+  static std::unique_ptr<Pipeliner> start(int port, const std::string& request) {
+    auto p = std::make_unique<Pipeliner>();
+    p->thread_ = std::thread([raw = p.get(), port, request] { raw->run<Client>(port, request); });
+    return p;
+  }
+  ~Pipeliner() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+  long answers() const { return answers_; }
+
+ private:
+  template <class Client>
+  void run(int port, const std::string& request) {
+    constexpr long Window = 256;
+    while (!stop_) {
+      Client c(port);
+      if (!c.connected()) continue;
+      ::fcntl(c.fd(), F_SETFL, ::fcntl(c.fd(), F_GETFL) | O_NONBLOCK);
+      long sent = 0, answered = 0;
+      std::size_t partSent = 0;  // of the request being written
+      std::string received;
+      bool open = true;
+      while (!stop_ && open) {
+        pollfd p{c.fd(), static_cast<short>(POLLIN | (sent - answered < Window ? POLLOUT : 0)), 0};
+        ::poll(&p, 1, 100);
+        while (open && sent - answered < Window) {
+          int n = c.trySend(request.data() + partSent, request.size() - partSent);
+          if (n <= 0) {
+            open = n == 0;
+            break;
+          }
+          partSent += static_cast<std::size_t>(n);
+          if (partSent == request.size()) {
+            partSent = 0;
+            ++sent;
+          }
+        }
+        for (int n; open && (n = c.tryRead(received)) != 0;) open = n > 0;
+        // Answers counted by their status lines; the tail kept for a line cut in two.
+        for (std::size_t at; (at = received.find("HTTP/1.1 ")) != std::string::npos;) {
+          ++answered;
+          ++answers_;
+          received.erase(0, at + 9);
+        }
+        if (received.size() > 8) received.erase(0, received.size() - 8);
+      }
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::atomic<long> answers_{0};
+  std::thread thread_;
+};
+
+TEST_F(HostileClients, FreshProbesAndGetsAreAnsweredBesideEightPipeliningClients) {
+  const int https = server->httpsPort(), probePort = server->probePort();
+  std::vector<std::unique_ptr<Pipeliner>> floods;
+  for (int i = 0; i < 4; ++i) {
+    floods.push_back(Pipeliner::start<TlsClient>(https, "GET /Lumora/Math_01/q03.lcm HTTP/1.1\r\nHost: x\r\n\r\n"));
+    floods.push_back(Pipeliner::start<PlainClient>(probePort, "GET /probe HTTP/1.1\r\nHost: x\r\n\r\n"));
+  }
+  // The floods are under way before the fresh clients come.
+  auto flowing = [&] {
+    return std::all_of(floods.begin(), floods.end(), [](const auto& f) { return f->answers() > 0; });
+  };
+  for (int i = 0; i < 1000 && !flowing(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(flowing()) << "a pipelining client got no answer";
+
+  std::vector<long> before;
+  for (const auto& f : floods) before.push_back(f->answers());
+
+  using Clock = std::chrono::steady_clock;
+  Clock::duration slowestProbe{}, slowestGet{};
+  // One request on a connection of its own; the time it took goes to slowest.
+  auto fresh = [](auto& client, const char* path, Clock::duration& slowest) {
+    auto began = Clock::now();
+    client.set_connection_timeout(8);
+    client.set_read_timeout(8);
+    auto res = client.Get(path);
+    slowest = std::max(slowest, Clock::now() - began);
+    return res;
+  };
+  for (int i = 0; i < 20; ++i) {
+    httplib::Client probe("127.0.0.1", probePort);
+    auto res = fresh(probe, "/probe", slowestProbe);
+    ASSERT_TRUE(res) << "probe " << i << ": " << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 204);
+
+    httplib::SSLClient c("127.0.0.1", https);
+    c.set_ca_cert_path((dir.path() / "ca.pem").string());
+    c.enable_server_certificate_verification(true);
+    auto got = fresh(c, "/Lumora/Math_01/q01.lcm", slowestGet);
+    ASSERT_TRUE(got) << "GET " << i << ": " << httplib::to_string(got.error());
+    EXPECT_EQ(got->status, 200);
+  }
+  auto ms = [](Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  RecordProperty("slowest_probe_ms", static_cast<int>(ms(slowestProbe)));
+  RecordProperty("slowest_get_ms", static_cast<int>(ms(slowestGet)));
+  std::cout << "slowest fresh probe " << ms(slowestProbe) << " ms, slowest fresh GET " << ms(slowestGet) << " ms, "
+            << "\n";
+  // No client holds the server: every pipeliner went on being answered too.
+  for (std::size_t i = 0; i < floods.size(); ++i) EXPECT_GT(floods[i]->answers(), before[i]) << "pipeliner " << i;
+  // The app gives a probe 4 s; a fresh request must never come near that.
+  EXPECT_LT(slowestProbe, std::chrono::seconds(4));
+  EXPECT_LT(slowestGet, std::chrono::seconds(4));
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
-// The lumora-serve command: its ready line, its CA file, stopping on a signal,
-// and refusing bad command lines.
+// The lumora-serve command: its ready line, its CA file, stopping on a signal
+// with no nginx process left behind (even when it is killed), and refusing
+// bad command lines.
 #include <gtest/gtest.h>
 
 #include <httplib.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "content_tree.h"
+#include "process_table.h"
 #include "subprocess.h"
 #include "test_support.h"
 
@@ -27,19 +31,32 @@ class ServeCommand : public ::testing::Test {
   std::unique_ptr<Subprocess> run(const std::vector<std::string>& args) {
     return std::make_unique<Subprocess>(LUMORA_SERVE_EXE, args, errFile());
   }
+  // Runs on free ports; fills in the ports from the ready line.
+  std::unique_ptr<Subprocess> runUntilReady(int& https, int& probe) {
+    auto serve = run({"--root", root().string(), "--https-port", "0", "--probe-port", "0", "--ca-out", caFile().string()});
+    auto line = serve->readLine(30s);
+    if (!line) {
+      ADD_FAILURE() << "no ready line; stderr: " << readText(errFile());
+      return serve;
+    }
+    std::smatch m;
+    if (!std::regex_match(*line, m, std::regex(R"(lumora-serve: https://127\.0\.0\.1:(\d+) \(probe http://127\.0\.0\.1:(\d+)/probe\))"))) {
+      ADD_FAILURE() << *line;
+      return serve;
+    }
+    https = std::stoi(m[1]);
+    probe = std::stoi(m[2]);
+    return serve;
+  }
   testing::TempDir dir;
 };
 
 class StopSignal : public ServeCommand, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StopSignal, ServesUntilTheSignalThenExitsCleanly) {
-  auto serve = run({"--root", root().string(), "--https-port", "0", "--probe-port", "0", "--ca-out", caFile().string()});
-  auto line = serve->readLine(30s);
-  ASSERT_TRUE(line) << "no ready line; stderr: " << readText(errFile());
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(*line, m, std::regex(R"(lumora-serve: https://127\.0\.0\.1:(\d+) \(probe http://127\.0\.0\.1:(\d+)/probe\))")))
-      << *line;
-  int https = std::stoi(m[1]), probe = std::stoi(m[2]);
+  int https = 0, probe = 0;
+  auto serve = runUntilReady(https, probe);
+  ASSERT_GT(https, 0);
   // The CA file is there by the time the line is.
   ASSERT_TRUE(std::filesystem::exists(caFile()));
 
@@ -52,15 +69,73 @@ TEST_P(StopSignal, ServesUntilTheSignalThenExitsCleanly) {
   httplib::Client p("127.0.0.1", probe);
   auto ok = p.Get("/probe");
   ASSERT_TRUE(ok);
-  EXPECT_EQ(ok->body, "ok");
+  EXPECT_EQ(ok->status, 204);
 
   serve->signal(GetParam());
   EXPECT_EQ(serve->wait(20s), 0) << readText(errFile());
   EXPECT_FALSE(p.Get("/probe")) << "the probe port still answers";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& p) { return std::string(p.param == SIGINT ? "sigint" : "sigterm"); });
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM, SIGHUP), [](const auto& p) {
+  return std::string(p.param == SIGINT ? "sigint" : p.param == SIGTERM ? "sigterm" : "sighup");
+});
+
+class EndSignal : public ServeCommand, public ::testing::WithParamInterface<int> {};
+
+// However lumora-serve ends, its nginx (master and workers) ends with it.
+TEST_P(EndSignal, LeavesNoNginxProcess) {
+  int https = 0, probe = 0;
+  auto serve = runUntilReady(https, probe);
+  ASSERT_GT(https, 0);
+  auto masters = childrenOf(serve->pid());
+  ASSERT_EQ(masters.size(), 1u);
+  const std::string master = commandLine(masters[0]);
+  ASSERT_NE(master.find("nginx: master process"), std::string::npos) << master;
+  std::vector<pid_t> nginx = masters;
+  for (pid_t worker : childrenOf(masters[0])) nginx.push_back(worker);
+  ASSERT_GE(nginx.size(), 2u) << "no worker";
+  // Its private folder, from the master's command line (-p FOLDER/).
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(master, m, std::regex(R"(-p (\S+)/ )"))) << master;
+  const std::filesystem::path folder = m[1].str();
+  EXPECT_TRUE(std::filesystem::exists(folder / "nginx.pid"));
+
+  serve->signal(GetParam());
+  ASSERT_TRUE(serve->wait(20s));
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  auto anyRunning = [&] { return std::any_of(nginx.begin(), nginx.end(), isRunning); };
+  while (anyRunning() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+  for (pid_t pid : nginx) EXPECT_FALSE(isRunning(pid)) << pid << " " << commandLine(pid);
+  httplib::Client p("127.0.0.1", probe);
+  EXPECT_FALSE(p.Get("/probe")) << "the probe port still answers";
+  // A killed lumora-serve cannot remove its folder: the next one does.
+  if (GetParam() == SIGKILL) {
+    EXPECT_TRUE(std::filesystem::exists(folder));
+    auto next = runUntilReady(https, probe);
+    ASSERT_TRUE(next->running());
+    next->signal(SIGTERM);
+    EXPECT_EQ(next->wait(20s), 0);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndSignal, ::testing::Values(SIGTERM, SIGKILL),
+                         [](const auto& p) { return std::string(p.param == SIGKILL ? "sigkill" : "sigterm"); });
+
+TEST_F(ServeCommand, APortInUseIsReportedWithoutAReadyLine) {
+  int https = 0, probe = 0;
+  auto first = runUntilReady(https, probe);
+  ASSERT_GT(https, 0);
+  auto second = std::make_unique<Subprocess>(
+      LUMORA_SERVE_EXE,
+      std::vector<std::string>{"--root", root().string(), "--https-port", std::to_string(https), "--probe-port", "0"},
+      dir.path() / "second.txt");
+  EXPECT_FALSE(second->readLine(20s));
+  EXPECT_EQ(second->wait(20s), 1);
+  EXPECT_NE(readText(dir.path() / "second.txt").find("cannot listen for HTTPS on 127.0.0.1:" + std::to_string(https)),
+            std::string::npos)
+      << readText(dir.path() / "second.txt");
+}
 
 struct BadCommand {
   const char* name;

@@ -2,62 +2,36 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netdb.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/ssl.h>
-
+#include <cerrno>
+#include <csignal>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
-#include "lumora-serve/connection_loop.h"
-#include "lumora-serve/content_path.h"
-#include "lumora-serve/server_tls.h"
+#include "lumora-serve/listen_port.h"
+#include "lumora-serve/nginx_config.h"
+#include "lumora-serve/nginx_process.h"
+#include "lumora-serve/server_identity.h"
 #include "lumora-serve/test_certificate.h"
 #include "platform/atomic_file.h"
 
 namespace lumora::serve {
 namespace {
 
-constexpr const char* ContentType = "application/octet-stream";
+using namespace std::chrono_literals;
+
 constexpr std::uint64_t MaxPemFileBytes = std::uint64_t{1024} * 1024;
-
-Reply notFound() {
-  Reply r;
-  r.status = 404;
-  r.body = "not found\n";
-  return r;
-}
-
-bool isGetOrHead(const RequestHead& req) { return req.method == "GET" || req.method == "HEAD"; }
-
-Reply serveFile(const std::filesystem::path& root, const RequestHead& req) {
-  if (!isGetOrHead(req)) return notFound();
-  auto path = resolveContentPath(root, req.path);
-  if (!path) return notFound();
-  // O_NONBLOCK: a FIFO swapped in since the check must not hang the worker.
-  int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return notFound();
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return notFound();
-  }
-  Reply r;
-  r.contentType = ContentType;
-  r.fileFd = fd;
-  r.fileLength = static_cast<std::uint64_t>(st.st_size);
-  return r;
-}
-
-Reply answerProbe(const RequestHead& req) {
-  if (!isGetOrHead(req)) return notFound();
-  Reply r;
-  r.body = "ok";
-  return r;
-}
+constexpr auto StartTime = 20s;
+// A free port found for port 0 may be taken before nginx binds it.
+constexpr int StartAttempts = 4;
 
 bool isIpAddress(const std::string& s) {
   unsigned char buf[16];
@@ -71,57 +45,85 @@ std::string readPemFile(const std::filesystem::path& file, const char* what) {
   return std::string(bytes->begin(), bytes->end());
 }
 
-// A listening socket on the address and port (0: any free one); -1 on failure.
-// SO_REUSEADDR only: with SO_REUSEPORT a second server on the same port would
-// start without an error and take half the connections.
-int listenOn(const std::string& address, int port, int& boundPort) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_PASSIVE | AI_NUMERICHOST | AI_NUMERICSERV;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(address.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) return -1;
-  int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int yes = 1;
-  bool ok = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) == 0 &&
-            ::bind(fd, found->ai_addr, found->ai_addrlen) == 0 && ::listen(fd, SOMAXCONN) == 0;
-  ::freeaddrinfo(found);
-  sockaddr_storage bound{};
-  socklen_t length = sizeof bound;
-  if (ok && ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
-    boundPort = ntohs(bound.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
-                                                   : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
-    return fd;
-  }
-  if (fd >= 0) ::close(fd);
-  return -1;
+std::string readText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
-struct CtxFree {
-  void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
-};
+// A private file: created here, never through a link planted at its name.
+void writePrivate(const std::filesystem::path& file, const std::string& text) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) ok = ::close(fd) == 0 && ok;
+  if (!ok) throw std::runtime_error("cannot write " + file.string());
+}
+
+constexpr const char* FolderPrefix = "lumora-serve-";
+constexpr const char* OwnerFile = "owner.pid";
+
+// The folders of our runs that were killed before they could remove them:
+// their owner file names a process that is gone.
+void removeLeftFolders(const std::filesystem::path& base) {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
+    if (e.path().filename().string().rfind(FolderPrefix, 0) != 0) continue;
+    struct stat st {};
+    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    std::string owner = readText(e.path() / OwnerFile);
+    if (owner.empty() || owner.size() > 12 || owner.find_first_not_of("0123456789\n") != std::string::npos) continue;
+    pid_t pid = static_cast<pid_t>(std::stol(owner));
+    if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) std::filesystem::remove_all(e.path(), ec);
+  }
+}
+
+// A fresh folder only we can enter, named so that nginx's configuration can
+// hold it as it stands.
+std::filesystem::path makePrivateFolder() {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec || !isPlainConfigWord(base.string())) base = "/tmp";
+  removeLeftFolders(base);
+  std::string pattern = (base / (std::string(FolderPrefix) + "XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a private folder in " + base.string());
+  return pattern;
+}
+
+// Workers of a master run by root switch to another user; ours stay the
+// user who runs us, who can read the tree and the private folder.
+std::string workerUser() {
+  if (::geteuid() != 0) return {};
+  const passwd* pw = ::getpwuid(::geteuid());
+  const group* gr = ::getgrgid(::getegid());
+  if (!pw || !gr) throw std::runtime_error("cannot name the user that nginx's workers are to run as");
+  return std::string(pw->pw_name) + " " + gr->gr_name;
+}
+
+std::string nginxTime(std::chrono::milliseconds t) { return std::to_string(std::max<long long>(1, t.count())) + "ms"; }
+
+// A TCP connection to host:port succeeds.
+bool accepts(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICHOST | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) return false;
+  int fd = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  bool ok = fd >= 0 && ::connect(fd, found->ai_addr, found->ai_addrlen) == 0;
+  ::freeaddrinfo(found);
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
 
 }  // namespace
 
-struct ContentServer::Listener {
-  std::unique_ptr<ConnectionLoop> loop;
-  int port = -1;
-};
-
-struct ContentServer::Tls {
-  std::unique_ptr<SSL_CTX, CtxFree> ctx;
-};
-
-ContentServer::ContentServer(ServeOptions options)
-    : options_(std::move(options)),
-      https_(std::make_unique<Listener>()),
-      probe_(std::make_unique<Listener>()),
-      tls_(std::make_unique<Tls>()) {}
+ContentServer::ContentServer(ServeOptions options) : options_(std::move(options)), owner_(::getpid()) {}
 
 ContentServer::~ContentServer() { stop(); }
 
 void ContentServer::start() {
-  if (tls_->ctx) throw std::logic_error("a content server starts once");
+  if (started_ || !folder_.empty()) throw std::logic_error("a content server starts once");
   std::error_code ec;
   root_ = std::filesystem::canonical(options_.root, ec);
   if (ec || !std::filesystem::is_directory(root_)) {
@@ -133,11 +135,12 @@ void ContentServer::start() {
   if (!options_.certFile.empty() && !options_.caOut.empty()) {
     throw std::runtime_error("--ca-out writes the CA made at start; a given certificate has a CA of its own");
   }
+  if (!isIpAddress(options_.bind)) throw std::runtime_error("cannot listen on " + options_.bind + " (not a numeric address)");
 
   std::string chain, key;
   if (options_.certFile.empty()) {
     auto names = loopbackSubjectAltNames();
-    if (isIpAddress(options_.bind) && options_.bind != "127.0.0.1") names.push_back("IP:" + options_.bind);
+    if (options_.bind != "127.0.0.1") names.push_back("IP:" + options_.bind);
     auto made = makeTestCertificates(names);
     caPem_ = made.ca.certificatePem;
     chain = made.server.certificatePem;
@@ -145,19 +148,25 @@ void ContentServer::start() {
   } else {
     chain = readPemFile(options_.certFile, "certificate");
     key = readPemFile(options_.keyFile, "key");
+    if (std::string error = checkServerIdentity(chain, key); !error.empty()) throw std::runtime_error("TLS: " + error);
   }
 
-  tls_->ctx.reset(SSL_CTX_new(TLS_server_method()));
-  if (!tls_->ctx) throw std::runtime_error("TLS: no TLS context");
-  if (std::string error = useServerIdentity(*tls_->ctx, chain, key); !error.empty())
-    throw std::runtime_error("TLS: " + error);
-
-  started_ = true;
+  folder_ = makePrivateFolder();
   try {
-    const std::filesystem::path root = root_;
-    startListener(*https_, options_.httpsPort, "HTTPS", tls_->ctx.get(),
-                  [root](const RequestHead& req) { return serveFile(root, req); });
-    startListener(*probe_, options_.probePort, "probe", nullptr, answerProbe);
+    writePrivate(folder_ / OwnerFile, std::to_string(::getpid()) + "\n");
+    writePrivate(folder_ / "server.pem", chain);
+    writePrivate(folder_ / "server.key", key);
+    // nginx reads the tree through this link, whatever characters its path holds.
+    std::filesystem::create_directory_symlink(root_, folder_ / "root");
+    bool started = false;
+    for (int attempt = 0; attempt < StartAttempts && !started; ++attempt) {
+      bool portTaken = false;
+      started = tryStart(portTaken);
+      bool ephemeral = options_.httpsPort == 0 || options_.probePort == 0;
+      if (!started && !(portTaken && ephemeral)) throw std::runtime_error("nginx did not start: " + nginxSays());
+    }
+    if (!started) throw std::runtime_error("nginx did not start: " + nginxSays());
+    started_ = true;
     if (!options_.caOut.empty()) {
       std::string error = writeFileAtomic(options_.caOut, Bytes(caPem_.begin(), caPem_.end()));
       if (!error.empty()) throw std::runtime_error("cannot write the CA file: " + error);
@@ -168,35 +177,92 @@ void ContentServer::start() {
   }
 }
 
-void ContentServer::startListener(Listener& l, int port, const char* what, SSL_CTX* tls,
-                                  std::function<Reply(const RequestHead&)> handler) {
-  int fd = listenOn(options_.bind, port, l.port);
-  if (fd < 0) {
-    throw std::runtime_error(std::string("cannot listen for ") + what + " on " + options_.bind + ":" +
-                             std::to_string(port) + " (in use, or not an address of this machine)");
+bool ContentServer::tryStart(bool& portTaken) {
+  httpsPort_ = checkListenPort(options_.bind, options_.httpsPort);
+  if (httpsPort_ < 0) {
+    throw std::runtime_error("cannot listen for HTTPS on " + listenAddress(options_.bind, options_.httpsPort) +
+                             " (in use, or not an address of this machine)");
   }
-  LoopLimits limits;
-  limits.headTime = limits.writeStall = options_.clientTime;
-  // TLS handshakes cost the processor; the probe answers two bytes.
-  limits.workers = tls ? std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 4) : 1;
-  l.loop = std::make_unique<ConnectionLoop>(fd, tls, std::move(handler), limits);
-  l.loop->start();
+  // The probe's port 0 must not land on the HTTPS port just found.
+  do {
+    probePort_ = checkListenPort(options_.bind, options_.probePort);
+  } while (options_.probePort == 0 && probePort_ == httpsPort_);
+  if (probePort_ < 0 || probePort_ == httpsPort_) {
+    throw std::runtime_error("cannot listen for probe on " + listenAddress(options_.bind, options_.probePort) +
+                             " (in use, or not an address of this machine)");
+  }
+
+  SiteValues site;
+  site.httpsListen = listenAddress(options_.bind, httpsPort_);
+  site.probeListen = listenAddress(options_.bind, probePort_);
+  site.serverName = "localhost";
+  site.root = (folder_ / "root").string();
+  site.certificate = (folder_ / "server.pem").string();
+  site.certificateKey = (folder_ / "server.key").string();
+  site.clientTime = nginxTime(options_.clientTime);
+  PrefixValues prefix;
+  prefix.folder = folder_.string();
+  prefix.user = workerUser();
+  std::filesystem::remove(folder_ / "nginx.conf");
+  std::filesystem::remove(folder_ / "error.log");
+  writePrivate(folder_ / "nginx.conf", nginxConfig(prefix, site));
+
+  NginxLaunch launch;
+  launch.program = options_.nginxProgram;
+  launch.prefix = folder_;
+  launch.config = folder_ / "nginx.conf";
+  launch.errorLog = folder_ / "error.log";
+  launch.output = folder_ / "nginx.out";
+  nginx_ = std::make_unique<NginxProcess>(launch);
+
+  // nginx writes its pid file once its sockets listen; a connection to each
+  // port then shows that they are its and answer.
+  const std::string pidLine = std::to_string(nginx_->pid()) + "\n";
+  const std::string host = hostForUrl().front() == '[' ? hostForUrl().substr(1, hostForUrl().size() - 2) : hostForUrl();
+  auto deadline = std::chrono::steady_clock::now() + StartTime;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (nginx_->ended()) {
+      portTaken = nginxSays().find("Address already in use") != std::string::npos;
+      nginx_.reset();
+      return false;
+    }
+    if (readText(folder_ / "nginx.pid") == pidLine && accepts(host, httpsPort_) && accepts(host, probePort_)) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  nginx_.reset();
+  throw std::runtime_error("nginx did not listen within " + std::to_string(StartTime.count()) + " s: " + nginxSays());
+}
+
+std::string ContentServer::nginxSays() const {
+  std::string said;
+  for (const char* file : {"error.log", "nginx.out"}) {
+    std::istringstream lines(readText(folder_ / file));
+    for (std::string line; std::getline(lines, line);) {
+      for (const char* level : {"[emerg]", "[alert]", "[crit]"})
+        if (line.find(level) != std::string::npos && said.find(line) == std::string::npos) said += line + "\n";
+    }
+    if (!said.empty()) break;
+  }
+  if (said.empty()) return "it ended without a message";
+  said.pop_back();
+  return said;
 }
 
 void ContentServer::stop() {
-  bool wasStarted = started_;
+  // A forked copy of this process leaves its parent's server alone.
+  if (owner_ != ::getpid()) return;
   started_ = false;
-  if (!wasStarted) return;
-  for (Listener* l : {https_.get(), probe_.get()})
-    if (l->loop) l->loop->stop();
+  if (nginx_) nginx_->stop();
+  nginx_.reset();
+  if (!folder_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
 }
 
-bool ContentServer::failed() const {
-  return started_ && ((https_->loop && https_->loop->ended()) || (probe_->loop && probe_->loop->ended()));
-}
+bool ContentServer::failed() const { return started_ && nginx_ && nginx_->ended(); }
 
-int ContentServer::httpsPort() const { return https_->port; }
-int ContentServer::probePort() const { return probe_->port; }
+std::string ContentServer::failure() const { return nginxSays(); }
 
 std::string ContentServer::hostForUrl() const {
   // A server on every address is reached on loopback.

@@ -1,22 +1,19 @@
 #pragma once
-// The local content server: the files of a content tree over HTTPS, and a
-// plain-HTTP port that answers every GET with 200 "ok" for the app's
+// The local content server: Debian's nginx, run as a child of this process
+// with a configuration written into a private folder (see nginx_config.h),
+// serving the files of a content tree over HTTPS (HTTP/2 and HTTP/1.1) and
+// answering every GET on a plain-HTTP port with 204 for the app's
 // reachability probe. Only GET and HEAD of regular files inside the tree are
-// answered; a request with a body is refused (413) and everything else is a
-// 404. Both ports listen on loopback unless told otherwise, and bound what a
-// client may take: see ConnectionLoop.
-#include <openssl/ssl.h>
-
+// answered; a request with a body is refused (413), other methods get 405.
+// Both ports listen on loopback unless told otherwise.
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 
 namespace lumora::serve {
 
-struct Reply;
-struct RequestHead;
+class NginxProcess;
 
 struct ServeOptions {
   std::filesystem::path root;  // the served tree: root/Lumora/<server folder>/<file>
@@ -30,10 +27,11 @@ struct ServeOptions {
   // Where the CA certificate made at start is written, atomically, once both
   // ports listen (the file the app trusts). Empty: not written. Not with certFile.
   std::filesystem::path caOut;
-  // How long a client may take to send its request head (TLS handshake
-  // included, or after a response, to send the next one) and how long a
-  // response may stand still while the client does not read.
+  // How long a client may take for its TLS handshake and request head, how
+  // long a response may stand still while the client does not read, and how
+  // long a connection may stay idle.
   std::chrono::milliseconds clientTime{10000};
+  std::string nginxProgram = "/usr/sbin/nginx";  // Debian's nginx-light
 };
 
 class ContentServer {
@@ -43,38 +41,44 @@ class ContentServer {
   ContentServer(const ContentServer&) = delete;
   ContentServer& operator=(const ContentServer&) = delete;
 
-  // Checks the options, sets up TLS, binds and starts both ports, then writes
-  // the CA file. Returns once both listen; throws std::runtime_error with the
-  // reason (nothing is left listening then). Called once per server.
+  // Checks the options, makes or checks the certificate, starts nginx and
+  // returns once both ports listen, then writes the CA file. Throws
+  // std::runtime_error with the reason (nginx is not left running then).
+  // Called once per server, from a thread that outlives it (nginx is stopped
+  // when the thread that started it ends).
   void start();
-  // Closes both ports and waits for the requests being served; idempotent.
+  // Stops nginx (its workers with it) and removes its private folder; idempotent.
   void stop();
-  // True when a port stopped serving without stop() being called.
+  // True when nginx ended without stop() being called.
   bool failed() const;
+  // What nginx said when it failed, for the user.
+  std::string failure() const;
 
   // The bound ports, once started.
-  int httpsPort() const;
-  int probePort() const;
+  int httpsPort() const { return httpsPort_; }
+  int probePort() const { return probePort_; }
   std::string baseUrl() const;   // "https://127.0.0.1:8443"
   std::string probeUrl() const;  // "http://127.0.0.1:8080/probe"
   // "lumora-serve: https://127.0.0.1:8443 (probe http://127.0.0.1:8080/probe)"
   std::string readyLine() const;
   // The CA certificate made at start (PEM); empty when a certificate was given.
   const std::string& caCertificatePem() const { return caPem_; }
+  // nginx's private folder (pid file, logs) while it runs.
+  const std::filesystem::path& privateFolder() const { return folder_; }
 
  private:
-  struct Listener;
-  struct Tls;
-  void startListener(Listener& l, int port, const char* what, SSL_CTX* tls,
-                     std::function<Reply(const RequestHead&)> handler);
+  bool tryStart(bool& portTaken);
   std::string hostForUrl() const;
+  std::string nginxSays() const;
 
   ServeOptions options_;
   std::filesystem::path root_;  // canonical
+  std::filesystem::path folder_;
   std::string caPem_;
-  std::unique_ptr<Listener> https_;
-  std::unique_ptr<Listener> probe_;
-  std::unique_ptr<Tls> tls_;
+  int owner_;  // the process that made this server
+  std::unique_ptr<NginxProcess> nginx_;
+  int httpsPort_ = -1;
+  int probePort_ = -1;
   bool started_ = false;
 };
 

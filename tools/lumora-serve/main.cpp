@@ -1,5 +1,7 @@
 // lumora-serve: serves a content tree over HTTPS on loopback, with a
-// plain-HTTP port for the reachability probe, until SIGINT or SIGTERM.
+// plain-HTTP port for the reachability probe, until SIGINT, SIGTERM or
+// SIGHUP. nginx does the serving, as our child: it ends when we do, however
+// we end.
 #include <pthread.h>
 #include <signal.h>
 
@@ -14,13 +16,14 @@
 
 namespace {
 
-// Signals are taken by sigtimedwait on the main thread; blocked before the
-// server starts its threads, so that none of them is interrupted instead.
+// Signals are taken by sigtimedwait on the main thread, which also starts
+// nginx: it is told to stop when the thread that started it ends.
 sigset_t stopSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGINT);
   sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);  // the terminal went: stop as for Ctrl-C
   return set;
 }
 
@@ -39,7 +42,7 @@ int main(int argc, char** argv) {
   app.add_option("--https-port", o.httpsPort, "HTTPS port for the content (0: any free port)")
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
-  app.add_option("--probe-port", o.probePort, "Plain-HTTP port answering every GET with 200 \"ok\" (0: any free port)")
+  app.add_option("--probe-port", o.probePort, "Plain-HTTP port answering every GET with 204 (0: any free port)")
       ->check(CLI::Range(0, 65535))
       ->capture_default_str();
   auto* certOpt = app.add_option("--cert", cert, "PEM certificate chain to serve with, instead of one made at start")
@@ -60,7 +63,6 @@ int main(int argc, char** argv) {
 
   sigset_t signals = stopSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);  // a client gone mid-response is an error on that connection only
 
   lumora::serve::ContentServer server(o);
   try {
@@ -74,9 +76,9 @@ int main(int argc, char** argv) {
   const timespec pollEvery{0, 200'000'000};  // 200 ms
   while (true) {
     int sig = sigtimedwait(&signals, nullptr, &pollEvery);
-    if (sig == SIGINT || sig == SIGTERM) break;
+    if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) break;
     if (server.failed()) {
-      std::cerr << "lumora-serve: a port stopped serving\n";
+      std::cerr << "lumora-serve: nginx stopped: " << server.failure() << "\n";
       server.stop();
       return 1;
     }

@@ -1,9 +1,10 @@
-#include "lumora-serve/server_tls.h"
+#include "lumora-serve/server_identity.h"
 
 #include <memory>
 
 #include <openssl/err.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 
 namespace lumora::serve {
 namespace {
@@ -13,6 +14,9 @@ struct BioFree {
 };
 struct CertFree {
   void operator()(X509* c) const { X509_free(c); }
+};
+struct CtxFree {
+  void operator()(SSL_CTX* c) const { SSL_CTX_free(c); }
 };
 struct KeyFree {
   void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
@@ -34,22 +38,18 @@ std::unique_ptr<BIO, BioFree> memoryBio(const std::string& pem) {
 
 }  // namespace
 
-std::string useServerIdentity(SSL_CTX& ctx, const std::string& certificateChainPem, const std::string& privateKeyPem) {
+std::string checkServerIdentity(const std::string& certificateChainPem, const std::string& privateKeyPem) {
   ERR_clear_error();
-  if (SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION) != 1) return sslError("cannot require TLS 1.2");
-  // TLS 1.2 only with forward-secret AEAD suites (no CBC); every TLS 1.3 suite is AEAD.
-  if (SSL_CTX_set_cipher_list(&ctx, TlsTwelveSuites) != 1) return sslError("cannot choose the TLS 1.2 suites");
-  SSL_CTX_set_options(&ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION | SSL_OP_CIPHER_SERVER_PREFERENCE);
-  // Writes are retried from wherever the reply's buffer then is.
-  SSL_CTX_set_mode(&ctx, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  std::unique_ptr<SSL_CTX, CtxFree> ctx(SSL_CTX_new(TLS_server_method()));
+  if (!ctx) return sslError("no TLS context");
 
   auto certs = memoryBio(certificateChainPem);
   std::unique_ptr<X509, CertFree> leaf(certs ? PEM_read_bio_X509(certs.get(), nullptr, nullptr, nullptr) : nullptr);
   if (!leaf) return sslError("no PEM certificate");
-  if (SSL_CTX_use_certificate(&ctx, leaf.get()) != 1) return sslError("the certificate is not usable");
+  if (SSL_CTX_use_certificate(ctx.get(), leaf.get()) != 1) return sslError("the certificate is not usable");
   // The rest of the chain; the end of the text ends the loop.
   while (std::unique_ptr<X509, CertFree> extra{PEM_read_bio_X509(certs.get(), nullptr, nullptr, nullptr)}) {
-    if (SSL_CTX_add1_chain_cert(&ctx, extra.get()) != 1) return sslError("a chain certificate is not usable");
+    if (SSL_CTX_add1_chain_cert(ctx.get(), extra.get()) != 1) return sslError("a chain certificate is not usable");
   }
   ERR_clear_error();  // the end-of-text error of the loop above
 
@@ -57,8 +57,9 @@ std::string useServerIdentity(SSL_CTX& ctx, const std::string& certificateChainP
   std::unique_ptr<EVP_PKEY, KeyFree> key(keyBio ? PEM_read_bio_PrivateKey(keyBio.get(), nullptr, noPassphrase, nullptr)
                                                 : nullptr);
   if (!key) return sslError("no PEM private key (an encrypted key is not supported)");
-  if (SSL_CTX_use_PrivateKey(&ctx, key.get()) != 1) return sslError("the private key does not match the certificate, or is not usable");
-  if (SSL_CTX_check_private_key(&ctx) != 1) return sslError("the private key does not match the certificate");
+  if (SSL_CTX_use_PrivateKey(ctx.get(), key.get()) != 1)
+    return sslError("the private key does not match the certificate, or is not usable");
+  if (SSL_CTX_check_private_key(ctx.get()) != 1) return sslError("the private key does not match the certificate");
   return {};
 }
 

@@ -1,0 +1,52 @@
+#include "process_table.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace lumora::serve_test {
+namespace {
+
+// The fields of /proc/PID/stat after the command name, which may hold spaces
+// and parentheses: state first, then the parent's pid.
+bool statFields(pid_t pid, char& state, pid_t& parent) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto close = text.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream rest(text.substr(close + 1));
+  return static_cast<bool>(rest >> state >> parent);
+}
+
+}  // namespace
+
+std::vector<pid_t> childrenOf(pid_t parent) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    pid_t pid = std::stoi(name);
+    char state = 0;
+    pid_t ppid = 0;
+    if (statFields(pid, state, ppid) && ppid == parent && state != 'Z') found.push_back(pid);
+  }
+  return found;
+}
+
+bool isRunning(pid_t pid) {
+  char state = 0;
+  pid_t ppid = 0;
+  return statFields(pid, state, ppid) && state != 'Z';
+}
+
+std::string commandLine(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace lumora::serve_test

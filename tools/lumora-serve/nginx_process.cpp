@@ -1,0 +1,123 @@
+#include "lumora-serve/nginx_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace lumora::serve {
+namespace {
+
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+};
+
+// The child between fork and exec: only async-signal-safe calls. Any failure
+// is written to report as an errno before the child exits.
+[[noreturn]] void becomeNginx(pid_t parent, int input, int output, int report, const char* program, char** argv) {
+  ::setpgid(0, 0);
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // The parent may have died before the line above: then nobody would stop us.
+  if (::getppid() != parent) ::_exit(127);
+  struct sigaction dflt {};
+  dflt.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dflt, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  bool ok = ::dup2(input, STDIN_FILENO) >= 0 && ::dup2(output, STDOUT_FILENO) >= 0 &&
+            ::dup2(output, STDERR_FILENO) >= 0 && ::dup2(report, 3) >= 0 && ::fcntl(3, F_SETFD, FD_CLOEXEC) == 0;
+  // Nothing else of ours (sockets, files of the tests) is nginx's.
+  if (ok) ok = ::close_range(4, UINT_MAX, 0) == 0;
+  if (ok) ::execv(program, argv);
+  int error = errno;
+  ssize_t written = ::write(3, &error, sizeof error);
+  (void)written;
+  ::_exit(127);
+}
+
+}  // namespace
+
+NginxProcess::NginxProcess(const NginxLaunch& launch) {
+  // Everything the child needs is made before fork.
+  std::vector<std::string> argvText{launch.program,          "-p", launch.prefix.string() + "/", "-c",
+                                    launch.config.string(),   "-e", launch.errorLog.string()};
+  std::vector<char*> argv;
+  argv.reserve(argvText.size() + 1);
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  Fd input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  Fd output(::open(launch.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  int pipeFds[2];
+  if (input.fd < 0 || output.fd < 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0)
+    throw std::runtime_error(std::string("cannot prepare to run nginx: ") + std::strerror(errno));
+  Fd reportRead(pipeFds[0]), reportWrite(pipeFds[1]);
+
+  parent_ = ::getpid();
+  pid_ = ::fork();
+  if (pid_ == 0) becomeNginx(parent_, input.fd, output.fd, reportWrite.fd, launch.program.c_str(), argv.data());
+  if (pid_ < 0) throw std::runtime_error(std::string("cannot run nginx: fork: ") + std::strerror(errno));
+  ::close(reportWrite.fd);
+  reportWrite.fd = -1;
+
+  // Nothing arrives once exec has closed the pipe; an errno if it failed.
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(reportRead.fd, &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    reap(true);
+    throw std::runtime_error("cannot run nginx (" + launch.program + "): " + std::strerror(error) +
+                             "; lumora-serve needs Debian's nginx-light");
+  }
+}
+
+NginxProcess::~NginxProcess() { stop(); }
+
+bool NginxProcess::reap(bool block) {
+  if (status_) return true;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+  } while (r < 0 && errno == EINTR);
+  if (r == 0) return false;
+  status_ = r == pid_ ? status : -1;
+  return true;
+}
+
+bool NginxProcess::ended() { return ::getpid() == parent_ && reap(false); }
+
+void NginxProcess::stop(std::chrono::milliseconds grace) {
+  // A forked copy of this process leaves its parent's nginx alone.
+  if (pid_ <= 0 || ::getpid() != parent_) return;
+  if (!ended()) {
+    ::kill(pid_, SIGTERM);
+    auto deadline = std::chrono::steady_clock::now() + grace;
+    while (!ended() && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // Whatever is left of the group (a worker of a master that did not stop it).
+  ::kill(-pid_, SIGKILL);
+  reap(true);
+  pid_ = -1;
+}
+
+}  // namespace lumora::serve
