@@ -1,12 +1,16 @@
 // The content server (nginx as our child) in-process, on free loopback
 // ports, fetched with httplib's own clients.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <httplib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -371,6 +375,35 @@ TEST_F(ServedTree, NginxEndingOnItsOwnIsAFailure) {
   ::kill(processes.front(), SIGTERM);
   for (int i = 0; i < 1000 && !server->failed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(server->failed());
+}
+
+// A run's folder is a leftover only when no run holds its lock, whatever its
+// owner file says: a run in another pid namespace names a pid not seen here.
+TEST_F(ServedTree, OnlyFoldersNoRunHoldsAreRemovedAsLeftovers) {
+  const auto base = std::filesystem::temp_directory_path();
+  auto makeFolder = [&](const char* tag, bool ownerFile) {
+    std::string pattern = (base / (std::string("lumora-serve-") + tag + "XXXXXX")).string();
+    EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+    if (ownerFile) std::ofstream(std::filesystem::path(pattern) / "owner.pid") << "4194000\n";
+    return std::filesystem::path(pattern);
+  };
+  const auto held = makeFolder("held", true);
+  const auto gone = makeFolder("gone", true);
+  const auto starting = makeFolder("starting", false);
+  int lock = ::open(held.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+
+  ContentServer next(options());
+  next.start();
+  EXPECT_TRUE(std::filesystem::exists(held / "owner.pid")) << "a live run's folder was removed";
+  EXPECT_TRUE(std::filesystem::exists(starting)) << "a folder without an owner yet was removed";
+  EXPECT_FALSE(std::filesystem::exists(gone));
+  EXPECT_TRUE(std::filesystem::exists(server->privateFolder() / "nginx.pid")) << "the running server's folder";
+
+  ::close(lock);
+  std::filesystem::remove_all(held);
+  std::filesystem::remove_all(starting);
 }
 
 struct StartFailure {

@@ -5,12 +5,11 @@
 #include <grp.h>
 #include <netdb.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -63,30 +62,51 @@ void writePrivate(const std::filesystem::path& file, const std::string& text) {
 constexpr const char* FolderPrefix = "lumora-serve-";
 constexpr const char* OwnerFile = "owner.pid";
 
-// The folders of our runs that were killed before they could remove them:
-// their owner file names a process that is gone.
+// A run holds an exclusive lock on its folder for as long as it lives, and
+// writes the owner file only once it holds it. The kernel drops the lock when
+// the run ends, however it ends, and a lock is seen from every pid namespace,
+// which a pid is not: a folder with an owner file whose lock can be taken is
+// one of a run that is gone.
+int lockFolder(const std::filesystem::path& folder, bool wait) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The folders of our runs that were killed before they could remove them.
 void removeLeftFolders(const std::filesystem::path& base) {
   std::error_code ec;
   for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
     if (e.path().filename().string().rfind(FolderPrefix, 0) != 0) continue;
     struct stat st {};
     if (::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    std::string owner = readText(e.path() / OwnerFile);
-    if (owner.empty() || owner.size() > 12 || owner.find_first_not_of("0123456789\n") != std::string::npos) continue;
-    pid_t pid = static_cast<pid_t>(std::stol(owner));
-    if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) std::filesystem::remove_all(e.path(), ec);
+    // Without an owner file it may be a run that has not taken its lock yet.
+    if (::lstat((e.path() / OwnerFile).c_str(), &st) != 0) continue;
+    int fd = lockFolder(e.path(), false);
+    if (fd < 0) continue;
+    std::filesystem::remove_all(e.path(), ec);
+    ::close(fd);
   }
 }
 
 // A fresh folder only we can enter, named so that nginx's configuration can
-// hold it as it stands.
-std::filesystem::path makePrivateFolder() {
+// hold it as it stands, and locked by this run (lockFd).
+std::filesystem::path makePrivateFolder(int& lockFd) {
   std::error_code ec;
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (ec || !isPlainConfigWord(base.string())) base = "/tmp";
   removeLeftFolders(base);
   std::string pattern = (base / (std::string(FolderPrefix) + "XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a private folder in " + base.string());
+  lockFd = lockFolder(pattern, true);
+  if (lockFd < 0) {
+    std::filesystem::remove_all(pattern, ec);
+    throw std::runtime_error("cannot lock the private folder " + pattern);
+  }
   return pattern;
 }
 
@@ -151,7 +171,7 @@ void ContentServer::start() {
     if (std::string error = checkServerIdentity(chain, key); !error.empty()) throw std::runtime_error("TLS: " + error);
   }
 
-  folder_ = makePrivateFolder();
+  folder_ = makePrivateFolder(lockFd_);
   try {
     writePrivate(folder_ / OwnerFile, std::to_string(::getpid()) + "\n");
     writePrivate(folder_ / "server.pem", chain);
@@ -258,6 +278,8 @@ void ContentServer::stop() {
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
   }
+  if (lockFd_ >= 0) ::close(lockFd_);
+  lockFd_ = -1;
 }
 
 bool ContentServer::failed() const { return started_ && nginx_ && nginx_->ended(); }

@@ -74,6 +74,7 @@ class ContentServer {
   ServeOptions options_;
   std::filesystem::path root_;  // canonical
   std::filesystem::path folder_;
+  int lockFd_ = -1;  // held while the run lives: its folder is not a leftover
   std::string caPem_;
   int owner_;  // the process that made this server
   std::unique_ptr<NginxProcess> nginx_;
