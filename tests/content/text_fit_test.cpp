@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/render/text_metrics.h"
+#include "text/text_metrics.h"
 #include "common/subject_term.h"
 #include "lumora-pack/bank_parser.h"
 #include "lumora-pack/module_writer.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <limits>
 
-#include "app/render/text_layout.h"
+#include "text/text_layout.h"
 #include "case_name.h"
 #include "render_fixture.h"
 

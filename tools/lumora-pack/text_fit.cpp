@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/render/text_metrics.h"
+#include "text/text_metrics.h"
 
 namespace lumora::pack {
 namespace {

@@ -58,6 +58,8 @@ class ShapePainter {
   explicit ShapePainter(std::size_t maxEntries = 256, std::size_t maxBytes = std::size_t(64) << 20)
       : cache_(maxEntries, maxBytes) {}
   void paint(SDL_Renderer* renderer, const ShapePaint& paint);
+  // True when paint draws the shape from a smaller picture, stretched.
+  static bool stretches(const ShapePaint& paint);
   std::size_t cacheSize() const { return cache_.size(); }
   std::size_t cacheBytes() const { return cache_.bytes(); }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/render/font_book.h"
+#include "text/font_book.h"
 
 namespace lumora {
 

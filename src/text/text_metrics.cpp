@@ -1,8 +1,8 @@
-#include "app/render/text_metrics.h"
+#include "text/text_metrics.h"
 
 #include <algorithm>
 
-#include "app/render/text_layout.h"
+#include "text/text_layout.h"
 
 namespace lumora {
 
