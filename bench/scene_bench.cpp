@@ -123,16 +123,20 @@ void BM_StillFrame(benchmark::State& state) {
   for (auto _ : state) frame.draw(*scene.rt().stage());
 }
 
-void BM_CountdownFrames(benchmark::State& state) {
+void countdownFrames(benchmark::State& state, int width, int height) {
   SceneApp scene(AnswerScreen);
   if (!scene.ok()) return failRun(state, "the scene was not reached");
-  SoftwareFrame frame(state.range(0) == 1);
+  SoftwareFrame frame(state.range(0) == 1, width, height);
   if (!frame.draw(*scene.rt().stage())) return failRun(state, "the fonts cannot be used");
   for (auto _ : state) {
     scene.rt().tick();
     frame.draw(*scene.rt().stage());
   }
 }
+
+void BM_CountdownFrames(benchmark::State& state) { countdownFrames(state, 1280, 720); }
+// A window that scales the stage by 1.5.
+void BM_CountdownFramesAt1920x1080(benchmark::State& state) { countdownFrames(state, 1920, 1080); }
 
 BENCHMARK(BM_StillFrame)
     ->ArgName("redraw")
@@ -143,6 +147,14 @@ BENCHMARK(BM_StillFrame)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CountdownFrames)
+    ->ArgName("redraw")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(48)
+    ->Repetitions(Repeats)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountdownFramesAt1920x1080)
     ->ArgName("redraw")
     ->Arg(0)
     ->Arg(1)

@@ -1,5 +1,6 @@
 // Frames that redraw only what changed must equal frames drawn whole, pixel
 // for pixel, at every frame of a run through every screen of the app.
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -156,8 +157,39 @@ INSTANTIATE_TEST_SUITE_P(Outputs, DamageTrackedFrames,
                                            Output{1280, 720, 0.73}, Output{1001, 603, 0.73}),
                          outputName);
 
-// A small half-transparent square beside large text, changing colour: each
-// change redraws a rectangle that cuts through the text's glyphs.
+// A picture of a colour gradient, checkered pixel by pixel in blue, with a
+// half-transparent edge, as PNG bytes.
+std::shared_ptr<const std::vector<std::uint8_t>> gradientPng(int w, int h) {
+  ensureSdl();
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      auto* px = static_cast<Uint32*>(s->pixels) + y * s->pitch / 4 + x;
+      *px = SDL_MapRGBA(s->format, Uint8(x * 255 / w), Uint8(y * 255 / h), Uint8((x + y) % 2 * 255), x == 0 ? 128 : 255);
+    }
+  std::vector<std::uint8_t> bytes(std::size_t(w) * h * 4 + 4096);
+  SDL_RWops* rw = SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size()));
+  EXPECT_EQ(IMG_SavePNG_RW(s, rw, 0), 0) << IMG_GetError();
+  bytes.resize(static_cast<std::size_t>(SDL_RWtell(rw)));
+  SDL_RWclose(rw);
+  SDL_FreeSurface(s);
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+}
+
+std::shared_ptr<Bitmap> pictureAt(double x, double y, double w, double h, double scaleX = 1, int side = 23) {
+  auto b = std::make_shared<Bitmap>();
+  b->png = gradientPng(side, side * 3 / 4);
+  b->x = x;
+  b->y = y;
+  b->width = w;
+  b->height = h;
+  b->scaleX = scaleX;
+  return b;
+}
+
+// Small half-transparent squares beside large text and over pictures (one
+// mirrored), changing colour: each change redraws a rectangle that cuts
+// through the text's glyphs and the pictures.
 class SquareBesideText : public ::testing::TestWithParam<Output> {};
 
 TEST_P(SquareBesideText, RedrawsAsAWholeFrameDraws) {
@@ -170,8 +202,10 @@ TEST_P(SquareBesideText, RedrawsAsAWholeFrameDraws) {
   label->x = 20;
   label->y = 20;
   parent->addChild(label);
+  parent->addChild(pictureAt(300.4, 10.7, 97.3, 41.1));
+  parent->addChild(pictureAt(520.6, 10.2, 61.7, 43.3, -1));
   std::vector<std::shared_ptr<Shape>> squares;
-  for (double x : {33.0, 61.5, 140.25, 211.0}) {
+  for (double x : {33.0, 61.5, 140.25, 211.0, 330.5, 470.25}) {
     auto square = makeRect(13, 13, 0x3060C0);
     square->x = x;
     square->y = 27.5;
@@ -189,6 +223,25 @@ TEST_P(SquareBesideText, RedrawsAsAWholeFrameDraws) {
     }
   EXPECT_EQ(pair.differing, 0) << "of " << pair.frames << " frames, " << pair.pixels << " pixels in all";
   EXPECT_GT(pair.partial, 10);
+}
+
+// A picture too large to keep scaled at its size is stretched: a square
+// changing over it redraws all of it.
+TEST(SquareOverAHugePicture, RedrawsAsAWholeFrameDraws) {
+  auto stage = std::make_shared<Stage>();
+  stage->addChild(pictureAt(-700.3, -400.6, 4000, 3000, 1, 2000));
+  auto square = makeRect(13, 13, 0x3060C0);
+  square->x = 600.5;
+  square->y = 300.25;
+  square->alpha = 0.5;
+  stage->addChild(square);
+  FramePair pair(1001, 603);
+  pair.drawAndCompare(*stage);
+  for (Colour c : {0xC03060u, 0x30C060u, 0x000000u}) {
+    square->fill = c;
+    pair.drawAndCompare(*stage);
+  }
+  EXPECT_EQ(pair.differing, 0) << "of " << pair.frames << " frames, " << pair.pixels << " pixels in all";
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, SquareBesideText,

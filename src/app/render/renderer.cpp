@@ -331,9 +331,8 @@ std::optional<Renderer::TextPlan> Renderer::textPlan(const TextField& t, const P
   // the block then fits the box it was laid out for (as lumora-pack's fit
   // check measures it) and is copied one to one.
   double kx = std::abs(at.sx), ky = std::abs(at.sy);
-  double shown = t.fontSize * ky;
-  if (shown < 0.5) return std::nullopt;
-  p.pixelSize = std::max(1, static_cast<int>(std::floor(shown + 1e-6)));
+  if (t.fontSize * ky < 0.5) return std::nullopt;
+  p.pixelSize = shownPixelSize(t.fontSize, ky);
   bool capped = p.pixelSize > MaxTextPixels;
   p.pixelSize = std::min(p.pixelSize, MaxTextPixels);
   p.k = p.pixelSize / t.fontSize;
