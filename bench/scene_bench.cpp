@@ -138,30 +138,14 @@ void BM_CountdownFrames(benchmark::State& state) { countdownFrames(state, 1280, 
 // A window that scales the stage by 1.5.
 void BM_CountdownFramesAt1920x1080(benchmark::State& state) { countdownFrames(state, 1920, 1080); }
 
-BENCHMARK(BM_StillFrame)
-    ->ArgName("redraw")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(DrawIterations)
-    ->Repetitions(Repeats)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CountdownFrames)
-    ->ArgName("redraw")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(48)
-    ->Repetitions(Repeats)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CountdownFramesAt1920x1080)
-    ->ArgName("redraw")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(48)
-    ->Repetitions(Repeats)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond);
+template <int Iterations>
+void redrawArgs(benchmark::internal::Benchmark* b) {
+  b->ArgName("redraw")->Arg(0)->Arg(1)->Iterations(Iterations)->Repetitions(Repeats)->ReportAggregatesOnly(true);
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_StillFrame)->Apply(redrawArgs<DrawIterations>);
+BENCHMARK(BM_CountdownFrames)->Apply(redrawArgs<48>);
+BENCHMARK(BM_CountdownFramesAt1920x1080)->Apply(redrawArgs<48>);
 
 // The answer screen after `pages` pages were loaded one after another by next.
 void BM_TickAnswerPages(benchmark::State& state) {

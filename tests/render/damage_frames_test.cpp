@@ -1,10 +1,10 @@
 // Frames that redraw only what changed must equal frames drawn whole, pixel
 // for pixel, at every frame of a run through every screen of the app.
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <sstream>
 
@@ -85,6 +85,10 @@ struct Output {
   int w, h;
   double parentScaleX = 1;
 };
+
+void PrintTo(const Output& o, std::ostream* os) {
+  *os << o.w << "x" << o.h << ", parent scaleX " << o.parentScaleX;
+}
 
 std::string outputName(const ::testing::TestParamInfo<Output>& p) {
   std::string name = std::to_string(p.param.w) + "x" + std::to_string(p.param.h);
@@ -167,13 +171,9 @@ std::shared_ptr<const std::vector<std::uint8_t>> gradientPng(int w, int h) {
       auto* px = static_cast<Uint32*>(s->pixels) + y * s->pitch / 4 + x;
       *px = SDL_MapRGBA(s->format, Uint8(x * 255 / w), Uint8(y * 255 / h), Uint8((x + y) % 2 * 255), x == 0 ? 128 : 255);
     }
-  std::vector<std::uint8_t> bytes(std::size_t(w) * h * 4 + 4096);
-  SDL_RWops* rw = SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size()));
-  EXPECT_EQ(IMG_SavePNG_RW(s, rw, 0), 0) << IMG_GetError();
-  bytes.resize(static_cast<std::size_t>(SDL_RWtell(rw)));
-  SDL_RWclose(rw);
+  auto bytes = pngBytes(s);
   SDL_FreeSurface(s);
-  return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  return bytes;
 }
 
 std::shared_ptr<Bitmap> pictureAt(double x, double y, double w, double h, double scaleX = 1, int side = 23) {

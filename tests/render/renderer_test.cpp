@@ -1,7 +1,6 @@
 // The renderer drawn to a software surface and read back pixel by pixel.
 #include "app/render/renderer.h"
 
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -612,13 +611,9 @@ std::shared_ptr<const std::vector<std::uint8_t>> pngOf(int w, int h, Colour colo
   ensureSdl();
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, colour >> 16, colour >> 8 & 0xFF, colour & 0xFF, 255));
-  std::vector<std::uint8_t> bytes(1 << 16);
-  SDL_RWops* rw = SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size()));
-  EXPECT_EQ(IMG_SavePNG_RW(s, rw, 0), 0) << IMG_GetError();
-  bytes.resize(static_cast<std::size_t>(SDL_RWtell(rw)));
-  SDL_RWclose(rw);
+  auto bytes = pngBytes(s);
   SDL_FreeSurface(s);
-  return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  return bytes;
 }
 
 TEST(Bitmaps, DrawScaledToTheirBoxAndDecodeOnce) {

@@ -34,7 +34,7 @@ SDL_Surface* scalePicture(SDL_Surface* picture, int w, int h, int flip) {
   return out;
 }
 
-const PictureTexture& PictureScaler::get(SDL_Renderer* renderer, const ImageCache::Image& image, int w, int h,
+const CachedTexture& PictureScaler::get(SDL_Renderer* renderer, const ImageCache::Image& image, int w, int h,
                                          int flip) {
   if (stretches(w, h)) {
     double f = std::sqrt(double(long(w) * long(h)) / MaxScaledPixels);
@@ -42,17 +42,7 @@ const PictureTexture& PictureScaler::get(SDL_Renderer* renderer, const ImageCach
     h = std::max(1, static_cast<int>(std::floor(h / f)));
   }
   PictureKey key{image.serial, w, h, flip};
-  return cache_.get(key, [&] {
-    PictureTexture made;
-    if (SDL_Surface* s = scalePicture(image.surface, w, h, flip)) {
-      made.texture = SDL_CreateTextureFromSurface(renderer, s);
-      made.width = s->w;
-      made.height = s->h;
-      SDL_FreeSurface(s);
-      if (made.texture) SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
-    }
-    return made;
-  });
+  return cache_.get(key, [&] { return blendingTexture(renderer, scalePicture(image.surface, w, h, flip)); });
 }
 
 }  // namespace lumora

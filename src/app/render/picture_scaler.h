@@ -27,11 +27,6 @@ struct PictureKeyHash {
   }
 };
 
-struct PictureTexture {
-  SDL_Texture* texture = nullptr;
-  int width = 0, height = 0;
-};
-
 class PictureScaler {
  public:
   PictureScaler(std::size_t maxEntries, std::size_t maxBytes) : cache_(maxEntries, maxBytes) {}
@@ -43,11 +38,11 @@ class PictureScaler {
 
   // The picture at w x h output pixels (or less, see MaxScaledPixels),
   // mirrored as flip says; texture is null when it cannot be made.
-  const PictureTexture& get(SDL_Renderer* renderer, const ImageCache::Image& image, int w, int h, int flip);
+  const CachedTexture& get(SDL_Renderer* renderer, const ImageCache::Image& image, int w, int h, int flip);
   std::size_t cacheSize() const { return cache_.size(); }
 
  private:
-  TextureLru<PictureKey, PictureTexture, PictureKeyHash> cache_;
+  TextureLru<PictureKey, CachedTexture, PictureKeyHash> cache_;
 };
 
 // The picture scaled to w x h and mirrored; null when it cannot be made.

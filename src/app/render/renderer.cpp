@@ -12,6 +12,7 @@ namespace {
 constexpr int MaxTextPixels = 512;  // largest font size drawn, in pixels
 constexpr int MaxBlockSide = 8192;  // a text texture is cut off beyond this
 constexpr double MinVisibleAlpha = 1.0 / 512;
+constexpr int MaxGrowRounds = 4;  // then a whole frame
 
 SDL_Color sdlColour(Colour c, double alpha) {
   auto a = static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
@@ -108,10 +109,22 @@ const std::vector<SDL_Rect>& Renderer::draw(Stage& stage) {
     drawn_.push_back(SDL_Rect{0, 0, w, h});
     return drawn_;
   }
-  for (const auto& area : damagedOutput(stage, damage)) {
-    drawArea(stage, area);
-    drawn_.push_back(area);
+  // What is drawn stretched must be redrawn whole: a rectangle that met such
+  // a thing only in part grows over it and is drawn again, a few times at most.
+  std::vector<SDL_Rect> areas = damagedOutput(damage);
+  for (int round = 0; !areas.empty(); ++round) {
+    stretchedMet_.clear();
+    for (const auto& area : areas) drawArea(stage, area);
+    if (stretchedMet_.empty()) break;
+    if (round == MaxGrowRounds) {
+      drawWhole(stage);
+      drawn_.push_back(SDL_Rect{0, 0, w, h});
+      return drawn_;
+    }
+    growOver(areas, stretchedMet_);
+    mergeAreas(areas);
   }
+  drawn_ = std::move(areas);
   SDL_RenderSetClipRect(target_, nullptr);
   return drawn_;
 }
@@ -136,15 +149,13 @@ void Renderer::drawArea(const Stage& stage, const SDL_Rect& area) {
   SDL_RenderFillRect(target_, &frameClip_);
   // The stage itself is the fixed frame of reference (hit testing treats it so too).
   Place root{view_.offsetX, view_.offsetY, view_.scale, view_.scale, 1};
-  for (const auto& child : stage.children()) walk(*child, root, &Renderer::drawOne);
+  for (const auto& child : stage.children()) drawObject(*child, root);
 }
 
 // The damaged stage rectangles as output pixels: widened to whole pixels and
 // one more (shapes snap to pixels, smooth edges reach into the next one), cut
-// to the stage, grown over the whole box of anything drawn stretched that they
-// meet (a stretched copy cut by a clip samples differently from a whole one),
-// and merged where they overlap so much that one pass is cheaper.
-std::vector<SDL_Rect> Renderer::damagedOutput(const Stage& stage, const Damage& damage) {
+// to the stage, and merged where they overlap so much that one pass is cheaper.
+std::vector<SDL_Rect> Renderer::damagedOutput(const Damage& damage) const {
   std::vector<SDL_Rect> out;
   for (const auto& r : damage.rects) {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -158,46 +169,43 @@ std::vector<SDL_Rect> Renderer::damagedOutput(const Stage& stage, const Damage& 
     SDL_Rect box{int(x0), int(y0), int(x1 - x0), int(y1 - y0)}, cut{0, 0, 0, 0};
     if (SDL_IntersectRect(&box, &stageClip_, &cut)) out.push_back(cut);
   }
-  if (out.empty()) return out;
-
-  stretched_.clear();
-  Place root{view_.offsetX, view_.offsetY, view_.scale, view_.scale, 1};
-  for (const auto& child : stage.children()) walk(*child, root, &Renderer::noteStretched);
-  auto grow = [&] {
-    bool grew = false;
-    for (auto& r : out)
-      for (const auto& s : stretched_) {
-        if (!meets(r, s)) continue;
-        SDL_Rect both{0, 0, 0, 0};
-        SDL_UnionRect(&r, &s, &both);
-        if (both.x == r.x && both.y == r.y && both.w == r.w && both.h == r.h) continue;
-        r = both;
-        grew = true;
-      }
-    return grew;
-  };
-
-  auto area = [](const SDL_Rect& r) { return std::int64_t(r.w) * r.h; };
-  auto merge = [&] {
-    for (bool merged = true; merged;) {
-      merged = false;
-      for (std::size_t i = 0; i < out.size() && !merged; ++i)
-        for (std::size_t j = i + 1; j < out.size() && !merged; ++j) {
-          SDL_Rect both{0, 0, 0, 0};
-          SDL_UnionRect(&out[i], &out[j], &both);
-          if (area(both) * 4 > (area(out[i]) + area(out[j])) * 5) continue;
-          out[i] = both;
-          out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
-          merged = true;
-        }
-    }
-  };
-  // A merged rectangle may meet more: until nothing grows.
-  for (bool grew = true; grew;) {
-    grew = grow();
-    merge();
-  }
+  mergeAreas(out);
   return out;
+}
+
+void Renderer::mergeAreas(std::vector<SDL_Rect>& out) {
+  auto area = [](const SDL_Rect& r) { return std::int64_t(r.w) * r.h; };
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t i = 0; i < out.size() && !merged; ++i)
+      for (std::size_t j = i + 1; j < out.size() && !merged; ++j) {
+        SDL_Rect both{0, 0, 0, 0};
+        SDL_UnionRect(&out[i], &out[j], &both);
+        if (area(both) * 4 > (area(out[i]) + area(out[j])) * 5) continue;
+        out[i] = both;
+        out.erase(out.begin() + static_cast<std::ptrdiff_t>(j));
+        merged = true;
+      }
+  }
+}
+
+void Renderer::growOver(std::vector<SDL_Rect>& areas, const std::vector<SDL_Rect>& boxes) {
+  for (auto& r : areas)
+    for (const auto& b : boxes)
+      if (meets(r, b)) {
+        SDL_Rect both{0, 0, 0, 0};
+        SDL_UnionRect(&r, &b, &both);
+        r = both;
+      }
+}
+
+// Something drawn stretched in this pass: when the pass redraws only part of
+// it, its whole box (on the stage) must be redrawn.
+void Renderer::drewStretched(const PixelBox& box) {
+  SDL_Rect whole = outerPixels(box), cut{0, 0, 0, 0}, inside{0, 0, 0, 0};
+  if (!SDL_IntersectRect(&whole, &stageClip_, &cut)) return;
+  SDL_IntersectRect(&cut, &frameClip_, &inside);
+  if (inside.x != cut.x || inside.y != cut.y || inside.w != cut.w || inside.h != cut.h) stretchedMet_.push_back(cut);
 }
 
 bool Renderer::meetsFrameClip(const PixelBox& b) const {
@@ -205,38 +213,19 @@ bool Renderer::meetsFrameClip(const PixelBox& b) const {
          b.y + b.h > frameClip_.y;
 }
 
-// Visits everything drawn below obj with its place in the output.
-void Renderer::walk(const DisplayObject& obj, const Place& parent, Visit visit) {
+void Renderer::drawObject(const DisplayObject& obj, const Place& parent) {
   if (!obj.visible) return;
   double alpha = obj.alpha;
   Place at{parent.x + parent.sx * obj.x, parent.y + parent.sy * obj.y, parent.sx * obj.scaleX,
            parent.sy * obj.scaleY, parent.alpha * (std::isfinite(alpha) ? std::clamp(alpha, 0.0, 1.0) : 0.0)};
   if (at.alpha < MinVisibleAlpha || at.sx == 0 || at.sy == 0) return;
   if (!std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.sx) || !std::isfinite(at.sy)) return;
-  (this->*visit)(obj, at);
-  if (auto* c = dynamic_cast<const Container*>(&obj))
-    for (const auto& child : c->children()) walk(*child, at, visit);
-}
 
-void Renderer::drawOne(const DisplayObject& obj, const Place& at) {
   if (auto* s = dynamic_cast<const Shape*>(&obj)) drawShape(*s, at);
   else if (auto* t = dynamic_cast<const TextField*>(&obj)) drawText(*t, at);
   else if (auto* b = dynamic_cast<const Bitmap*>(&obj)) drawBitmap(*b, at);
-}
-
-// Keeps the output box of an object that this frame draws stretched, cut to the stage.
-void Renderer::noteStretched(const DisplayObject& obj, const Place& at) {
-  std::optional<PixelBox> box;
-  if (auto* s = dynamic_cast<const Shape*>(&obj)) {
-    if (auto p = shapePaint(*s, at); p && ShapePainter::stretches(*p)) box = p->box;
-  } else if (auto* t = dynamic_cast<const TextField*>(&obj)) {
-    if (auto p = textPlan(*t, at); p && p->stretched) box = p->box;
-  } else if (auto* b = dynamic_cast<const Bitmap*>(&obj)) {
-    if (auto p = picturePlan(*b, at); p && PictureScaler::stretches(p->w, p->h)) box = p->box;
-  }
-  if (!box) return;
-  SDL_Rect whole = outerPixels(*box), cut{0, 0, 0, 0};
-  if (SDL_IntersectRect(&whole, &stageClip_, &cut)) stretched_.push_back(cut);
+  else if (auto* c = dynamic_cast<const Container*>(&obj))
+    for (const auto& child : c->children()) drawObject(*child, at);
 }
 
 std::optional<ShapePaint> Renderer::shapePaint(const Shape& s, const Place& at) const {
@@ -265,7 +254,9 @@ std::optional<ShapePaint> Renderer::shapePaint(const Shape& s, const Place& at) 
 
 void Renderer::drawShape(const Shape& s, const Place& at) {
   auto p = shapePaint(s, at);
-  if (p && meetsFrameClip(p->box)) shapes_.paint(target_, *p);
+  if (!p || !meetsFrameClip(p->box)) return;
+  if (ShapePainter::stretches(*p)) drewStretched(p->box);
+  shapes_.paint(target_, *p);
 }
 
 void Renderer::clipTo(const PixelBox& b) {
@@ -368,6 +359,7 @@ void Renderer::drawText(const TextField& t, const Place& at) {
   if (plan->stretched)
     dst = SDL_Rect{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
                    static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
+  if (plan->stretched) drewStretched(box);
   clipTo(box);
   SDL_SetTextureAlphaMod(block.texture, static_cast<Uint8>(std::lround(at.alpha * 255)));
   SDL_RenderCopy(target_, block.texture, nullptr, &dst);
@@ -393,8 +385,9 @@ std::optional<Renderer::PicturePlan> Renderer::picturePlan(const Bitmap& b, cons
 void Renderer::drawBitmap(const Bitmap& b, const Place& at) {
   auto p = picturePlan(b, at);
   if (!p || !meetsFrameClip(p->box)) return;
-  const PictureTexture& scaled = pictures_.get(target_, *p->image, p->w, p->h, p->flip);
+  const CachedTexture& scaled = pictures_.get(target_, *p->image, p->w, p->h, p->flip);
   if (!scaled.texture) return;
+  if (PictureScaler::stretches(p->w, p->h)) drewStretched(p->box);
   SDL_Rect dst{p->x, p->y, p->w, p->h};
   SDL_SetTextureAlphaMod(scaled.texture, static_cast<Uint8>(std::lround(at.alpha * 255)));
   SDL_RenderCopy(target_, scaled.texture, nullptr, &dst);

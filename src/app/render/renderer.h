@@ -92,10 +92,8 @@ class Renderer {
     int x, y, w, h;
     int flip;
   };
-  using Visit = void (Renderer::*)(const DisplayObject&, const Place&);
-  void walk(const DisplayObject& obj, const Place& parent, Visit visit);
-  void drawOne(const DisplayObject& obj, const Place& at);
-  void noteStretched(const DisplayObject& obj, const Place& at);
+  void drawObject(const DisplayObject& obj, const Place& parent);
+  void drewStretched(const PixelBox& box);
   std::optional<ShapePaint> shapePaint(const Shape& s, const Place& at) const;
   std::optional<TextPlan> textPlan(const TextField& t, const Place& at) const;
   std::optional<PicturePlan> picturePlan(const Bitmap& b, const Place& at);
@@ -108,7 +106,9 @@ class Renderer {
   void layOut(const Stage& stage, int outW, int outH);
   void drawWhole(const Stage& stage);
   void drawArea(const Stage& stage, const SDL_Rect& area);
-  std::vector<SDL_Rect> damagedOutput(const Stage& stage, const Damage& damage);
+  std::vector<SDL_Rect> damagedOutput(const Damage& damage) const;
+  static void mergeAreas(std::vector<SDL_Rect>& areas);
+  static void growOver(std::vector<SDL_Rect>& areas, const std::vector<SDL_Rect>& boxes);
 
   SDL_Renderer* target_;
   RenderOptions options_;
@@ -126,7 +126,7 @@ class Renderer {
   bool wholeNext_ = true;
   bool fullFrames_ = false;
   std::vector<SDL_Rect> drawn_;
-  std::vector<SDL_Rect> stretched_;  // output boxes of what this frame draws stretched
+  std::vector<SDL_Rect> stretchedMet_;  // boxes of what a pass drew stretched, and only in part
 };
 
 }  // namespace lumora

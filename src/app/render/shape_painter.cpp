@@ -154,17 +154,7 @@ void ShapePainter::paint(SDL_Renderer* renderer, const ShapePaint& p) {
   key.fill = p.fill.value_or(0);
   key.stroke = stroked ? p.stroke : 0;
 
-  const ShapeTexture& t = cache_.get(key, [&] {
-    ShapeTexture made;
-    if (SDL_Surface* s = rasteriseShape(key)) {
-      made.texture = SDL_CreateTextureFromSurface(renderer, s);
-      made.width = s->w;
-      made.height = s->h;
-      SDL_FreeSurface(s);
-      if (made.texture) SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
-    }
-    return made;
-  });
+  const CachedTexture& t = cache_.get(key, [&] { return blendingTexture(renderer, rasteriseShape(key)); });
   if (!t.texture) return;
   SDL_Rect dst{x0, y0, w, h};
   SDL_SetTextureAlphaMod(t.texture, alpha);

@@ -48,11 +48,6 @@ struct ShapeKeyHash {
   }
 };
 
-struct ShapeTexture {
-  SDL_Texture* texture = nullptr;
-  int width = 0, height = 0;
-};
-
 class ShapePainter {
  public:
   explicit ShapePainter(std::size_t maxEntries = 256, std::size_t maxBytes = std::size_t(64) << 20)
@@ -64,7 +59,7 @@ class ShapePainter {
   std::size_t cacheBytes() const { return cache_.bytes(); }
 
  private:
-  TextureLru<ShapeKey, ShapeTexture, ShapeKeyHash> cache_;
+  TextureLru<ShapeKey, CachedTexture, ShapeKeyHash> cache_;
 };
 
 // The picture of a curved shape: straight (not premultiplied) alpha, ARGB8888.
