@@ -30,6 +30,15 @@ bool plausiblePng(const std::vector<std::uint8_t>& b, std::string& why) {
   return true;
 }
 
+bool everyPixelOpaque(const SDL_Surface& s) {
+  for (int y = 0; y < s.h; ++y) {
+    auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + static_cast<std::ptrdiff_t>(y) * s.pitch);
+    for (int x = 0; x < s.w; ++x)
+      if ((row[x] >> 24) != 0xFF) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ImageCache::~ImageCache() { clear(); }
@@ -74,6 +83,7 @@ const ImageCache::Image& ImageCache::get(const Png& png) {
     img.serial = ++lastSerial_;
     SDL_FreeSurface(surface);
     if (!img.surface) why = std::string("a bitmap could not be converted: ") + SDL_GetError();
+    else img.opaque = everyPixelOpaque(*img.surface);
   }
   if (!img.surface && problem_.empty()) problem_ = why;
   entries_.push_front(Entry{png.get(), png, img});

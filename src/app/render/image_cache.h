@@ -19,6 +19,7 @@ class ImageCache {
     SDL_Surface* surface = nullptr;  // ARGB8888; null when the bytes are not a picture
     int width = 0, height = 0;
     std::uint64_t serial = 0;  // tells decoded pictures apart, even at a reused address
+    bool opaque = false;       // every pixel's alpha is full: drawn without blending
   };
 
   explicit ImageCache(std::size_t maxEntries = 128) : maxEntries_(maxEntries < 1 ? 1 : maxEntries) {}

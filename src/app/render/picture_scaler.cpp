@@ -42,7 +42,16 @@ const CachedTexture& PictureScaler::get(SDL_Renderer* renderer, const ImageCache
     h = std::max(1, static_cast<int>(std::floor(h / f)));
   }
   PictureKey key{image.serial, w, h, flip};
-  return cache_.get(key, [&] { return blendingTexture(renderer, scalePicture(image.surface, w, h, flip)); });
+  return cache_.get(key, [&] {
+    SDL_Surface* scaled = scalePicture(image.surface, w, h, flip);
+    if (scaled && image.opaque) {
+      // Without an alpha channel the texture is copied, not blended: far cheaper.
+      SDL_Surface* solid = SDL_ConvertSurfaceFormat(scaled, SDL_PIXELFORMAT_RGB888, 0);
+      SDL_FreeSurface(scaled);
+      scaled = solid;
+    }
+    return blendingTexture(renderer, scaled);
+  });
 }
 
 }  // namespace lumora
