@@ -189,7 +189,9 @@ std::shared_ptr<Bitmap> pictureAt(double x, double y, double w, double h, double
 
 // Small half-transparent squares beside large text and over pictures (one
 // mirrored), changing colour: each change redraws a rectangle that cuts
-// through the text's glyphs and the pictures.
+// through the text's glyphs and the pictures. One square sits on the first of
+// a staircase of labels, each overlapping the next: stretched, each grown
+// rectangle meets one more.
 class SquareBesideText : public ::testing::TestWithParam<Output> {};
 
 TEST_P(SquareBesideText, RedrawsAsAWholeFrameDraws) {
@@ -204,11 +206,18 @@ TEST_P(SquareBesideText, RedrawsAsAWholeFrameDraws) {
   parent->addChild(label);
   parent->addChild(pictureAt(300.4, 10.7, 97.3, 41.1));
   parent->addChild(pictureAt(520.6, 10.2, 61.7, 43.3, -1));
+  for (int step = 0; step < 8; ++step) {
+    auto stair = makeText("Step " + std::to_string(step + 1), 90, 30, 20, 0x204080);
+    stair->x = 20.5 + step * 60;
+    stair->y = 100.25 + step * 20;
+    parent->addChild(stair);
+  }
   std::vector<std::shared_ptr<Shape>> squares;
-  for (double x : {33.0, 61.5, 140.25, 211.0, 330.5, 470.25}) {
+  for (auto [x, y] : {std::pair{33.0, 27.5}, {61.5, 27.5}, {140.25, 27.5}, {211.0, 27.5}, {330.5, 27.5},
+                      {470.25, 27.5}, {41.5, 108.75}}) {
     auto square = makeRect(13, 13, 0x3060C0);
     square->x = x;
-    square->y = 27.5;
+    square->y = y;
     square->alpha = 0.5;
     parent->addChild(square);
     squares.push_back(square);
