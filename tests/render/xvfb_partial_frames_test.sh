@@ -8,11 +8,13 @@
 #
 #   tests/render/xvfb_partial_frames_test.sh APP PACK [WxH ...]
 #
-# PACK is lumora-pack, which puts the Mathematics term 1 content on each
-# copy's device. Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb,
+# PACK is lumora-pack, which puts the Mathematics term 1 content (from the
+# banks in content/ of this source tree) on each copy's device. Exit status: 0 passed, 1 failed, 77 skipped (no Xvfb,
 # xdotool or ImageMagick).
 set -uo pipefail
 
+here="$(cd "$(dirname "$0")" && pwd)"
+banks="$(cd "$here/../.." && pwd)/content"
 app="${1:?the app}"
 pack="${2:?lumora-pack}"
 shift 2
@@ -59,7 +61,7 @@ done
 [ -n "$display" ] || fail "no free X display"
 export DISPLAY="$display" SDL_AUDIODRIVER=dummy
 
-"$pack" content --device-tree "$work/content/device/storage/emulated/0" --pool Math_01 >"$work/pack.out" 2>&1 ||
+"$pack" "$banks" --device-tree "$work/content/device/storage/emulated/0" --pool Math_01 >"$work/pack.out" 2>&1 ||
   { cat "$work/pack.out" >&2; fail "the content could not be put on the device"; }
 
 matches() { grep -cE "$2" "$work/$1.log" 2>/dev/null || true; }
