@@ -140,6 +140,8 @@ void redrawRows(const Results& r, Table& t) {
       {"frame where nothing changed", "BM_StillFrame", 20, "< 20 µs"},
       {"answer screen with countdown, mean of 48 frames", "BM_CountdownFrames", FrameBudgetUs * FrameShare,
        "< 2% of the frame budget (833 µs)"},
+      {"answer screen with countdown at 1920x1080, mean of 48 frames", "BM_CountdownFramesAt1920x1080",
+       FrameBudgetUs * FrameShare, "< 2% of the frame budget (833 µs)"},
   };
   for (const auto& f : frames) {
     std::string tracked = std::string(f.run) + "/redraw:0", whole = std::string(f.run) + "/redraw:1";

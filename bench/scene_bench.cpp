@@ -123,10 +123,10 @@ void BM_StillFrame(benchmark::State& state) {
   for (auto _ : state) frame.draw(*scene.rt().stage());
 }
 
-void BM_CountdownFrames(benchmark::State& state) {
+void countdownFrames(benchmark::State& state, int width, int height) {
   SceneApp scene(AnswerScreen);
   if (!scene.ok()) return failRun(state, "the scene was not reached");
-  SoftwareFrame frame(state.range(0) == 1);
+  SoftwareFrame frame(state.range(0) == 1, width, height);
   if (!frame.draw(*scene.rt().stage())) return failRun(state, "the fonts cannot be used");
   for (auto _ : state) {
     scene.rt().tick();
@@ -134,22 +134,18 @@ void BM_CountdownFrames(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_StillFrame)
-    ->ArgName("redraw")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(DrawIterations)
-    ->Repetitions(Repeats)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CountdownFrames)
-    ->ArgName("redraw")
-    ->Arg(0)
-    ->Arg(1)
-    ->Iterations(48)
-    ->Repetitions(Repeats)
-    ->ReportAggregatesOnly(true)
-    ->Unit(benchmark::kMicrosecond);
+void BM_CountdownFrames(benchmark::State& state) { countdownFrames(state, 1280, 720); }
+// A window that scales the stage by 1.5.
+void BM_CountdownFramesAt1920x1080(benchmark::State& state) { countdownFrames(state, 1920, 1080); }
+
+template <int Iterations>
+void redrawArgs(benchmark::internal::Benchmark* b) {
+  b->ArgName("redraw")->Arg(0)->Arg(1)->Iterations(Iterations)->Repetitions(Repeats)->ReportAggregatesOnly(true);
+  b->Unit(benchmark::kMicrosecond);
+}
+BENCHMARK(BM_StillFrame)->Apply(redrawArgs<DrawIterations>);
+BENCHMARK(BM_CountdownFrames)->Apply(redrawArgs<48>);
+BENCHMARK(BM_CountdownFramesAt1920x1080)->Apply(redrawArgs<48>);
 
 // The answer screen after `pages` pages were loaded one after another by next.
 void BM_TickAnswerPages(benchmark::State& state) {

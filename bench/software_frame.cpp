@@ -8,8 +8,8 @@
 
 namespace lumora::bench {
 
-SoftwareFrame::SoftwareFrame(bool wholeFrames) {
-  surface_ = SDL_CreateRGBSurfaceWithFormat(0, 1280, 720, 32, SDL_PIXELFORMAT_ARGB8888);
+SoftwareFrame::SoftwareFrame(bool wholeFrames, int width, int height) {
+  surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   target_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
   if (!target_) throw std::runtime_error(std::string("no software renderer: ") + SDL_GetError());
   renderer_ = std::make_unique<Renderer>(target_, RenderOptions{});

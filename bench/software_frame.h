@@ -1,5 +1,5 @@
 #pragma once
-// The window's renderer drawing on a 1280x720 software surface, as the window
+// The window's renderer drawing on a software surface (1280x720 unless told), as the window
 // draws each frame, but with no display: redrawing where the stage changed,
 // or, for a peer, every frame whole.
 #include <memory>
@@ -17,7 +17,7 @@ namespace lumora::bench {
 
 class SoftwareFrame {
  public:
-  explicit SoftwareFrame(bool wholeFrames = false);
+  explicit SoftwareFrame(bool wholeFrames = false, int width = 1280, int height = 720);
   ~SoftwareFrame();
   SoftwareFrame(const SoftwareFrame&) = delete;
   SoftwareFrame& operator=(const SoftwareFrame&) = delete;

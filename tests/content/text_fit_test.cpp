@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/render/text_metrics.h"
+#include "text/text_metrics.h"
 #include "common/subject_term.h"
 #include "lumora-pack/bank_parser.h"
 #include "lumora-pack/module_writer.h"
@@ -38,7 +38,7 @@ bool drawnInside(const std::string& text, double size, int pixels, const pack::T
 
 void expectDrawnInside(const std::string& text, double size, const pack::TextBox& box, const std::string& what) {
   for (double scale : {0.5, 0.75, 1.0, 1.5, 2.0, 3.0}) {
-    int pixels = static_cast<int>(std::lround(size * scale));
+    int pixels = shownPixelSize(size, scale);
     EXPECT_TRUE(drawnInside(text, size, pixels, box)) << what << " at size " << size << ", " << pixels << " px";
   }
 }

@@ -1,5 +1,7 @@
 #include "render_fixture.h"
 
+#include <SDL_image.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ostream>
@@ -23,6 +25,15 @@ bool near(Pixel a, Pixel b, int tolerance) {
 
 std::ostream& operator<<(std::ostream& os, const Pixel& p) {
   return os << "rgb(" << p.r << "," << p.g << "," << p.b << ")";
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> pngBytes(SDL_Surface* pixels) {
+  std::vector<std::uint8_t> bytes(std::size_t(pixels->w) * pixels->h * 4 + 4096);
+  SDL_RWops* rw = SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size()));
+  EXPECT_EQ(IMG_SavePNG_RW(pixels, rw, 0), 0) << IMG_GetError();
+  bytes.resize(static_cast<std::size_t>(SDL_RWtell(rw)));
+  SDL_RWclose(rw);
+  return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
 }
 
 Canvas::Canvas(int w, int h, RenderOptions options) {

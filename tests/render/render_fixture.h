@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "app/render/renderer.h"
 
@@ -22,6 +23,9 @@ Pixel rgb(std::uint32_t c);
 // True when every channel is within tolerance.
 bool near(Pixel a, Pixel b, int tolerance = 3);
 std::ostream& operator<<(std::ostream& os, const Pixel& p);
+
+// The surface's pixels encoded as PNG bytes, as content holds pictures.
+std::shared_ptr<const std::vector<std::uint8_t>> pngBytes(SDL_Surface* pixels);
 
 class Canvas {
  public:

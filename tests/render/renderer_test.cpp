@@ -1,14 +1,14 @@
 // The renderer drawn to a software surface and read back pixel by pixel.
 #include "app/render/renderer.h"
 
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
 
-#include "app/render/text_layout.h"
 #include "case_name.h"
+#include "text/text_layout.h"
+#include "text/text_metrics.h"
 #include "render_fixture.h"
 
 namespace lumora::testing {
@@ -401,6 +401,54 @@ INSTANTIATE_TEST_SUITE_P(Aligns, TextAlign,
                                            AlignCase{TextField::Align::Right, false, 450, 125, 60},
                                            AlignCase{TextField::Align::Centre, true, 300, 200, 3}));
 
+// At any window size a text shows the face's own glyphs at the size it is
+// made at, pixel for pixel: no column lost or doubled by a stretch.
+class TextPixels : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(TextPixels, AreTheFacesOwnGlyphsAtTheShownSize) {
+  auto [w, h] = GetParam();
+  constexpr const char* Words = "False movement concentration";
+  RenderOptions o;
+  o.barColour = 0xFFFFFF;  // only the text's ink differs from white
+  Canvas canvas(w, h, o);
+  auto stage = makeStage();
+  auto field = makeText(Words, 900, 60, 28, 0x000000);
+  field->x = 101.3;
+  field->y = 77.6;
+  stage->addChild(field);
+  canvas.draw(*stage);
+
+  // The same line blended onto white by hand.
+  FontBook fonts(DefaultFontDir);
+  TTF_Font* font = fonts.font(shownPixelSize(28, canvas.renderer().view().scale), false);
+  ASSERT_NE(font, nullptr) << fonts.problem();
+  SDL_Surface* line = TTF_RenderUTF8_Blended(font, Words, SDL_Color{0, 0, 0, 255});
+  ASSERT_NE(line, nullptr);
+  Canvas reference(line->w + 4, line->h + 4);
+  SDL_FillRect(reference.surface(), nullptr, 0xFFFFFFFF);
+  SDL_Rect at{2, 2, line->w, line->h};
+  SDL_SetSurfaceBlendMode(line, SDL_BLENDMODE_BLEND);
+  SDL_BlitSurface(line, nullptr, reference.surface(), &at);
+  SDL_FreeSurface(line);
+
+  SDL_Rect drawn = canvas.inkBox(White, 0), made = reference.inkBox(White, 0);
+  ASSERT_GT(made.w, 0);
+  EXPECT_EQ(drawn.w, made.w) << "ink columns";
+  EXPECT_EQ(drawn.h, made.h) << "ink rows";
+  int differing = 0;
+  for (int y = 0; y < made.h; ++y)
+    for (int x = 0; x < made.w; ++x)
+      differing += !near(canvas.at(drawn.x + x, drawn.y + y), reference.at(made.x + x, made.y + y), 2);
+  EXPECT_EQ(differing, 0) << "of " << made.w * made.h << " pixels";
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, TextPixels,
+                         ::testing::Values(std::pair{1280, 720}, std::pair{1024, 768}, std::pair{1001, 603},
+                                           std::pair{1366, 768}, std::pair{500, 850}, std::pair{1920, 1080}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& p) {
+                           return std::to_string(p.param.first) + "x" + std::to_string(p.param.second);
+                         });
+
 TEST(Text, LeftAndRightInkHugTheirEdges) {
   Canvas canvas;
   auto stage = makeStage();
@@ -563,13 +611,9 @@ std::shared_ptr<const std::vector<std::uint8_t>> pngOf(int w, int h, Colour colo
   ensureSdl();
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, colour >> 16, colour >> 8 & 0xFF, colour & 0xFF, 255));
-  std::vector<std::uint8_t> bytes(1 << 16);
-  SDL_RWops* rw = SDL_RWFromMem(bytes.data(), static_cast<int>(bytes.size()));
-  EXPECT_EQ(IMG_SavePNG_RW(s, rw, 0), 0) << IMG_GetError();
-  bytes.resize(static_cast<std::size_t>(SDL_RWtell(rw)));
-  SDL_RWclose(rw);
+  auto bytes = pngBytes(s);
   SDL_FreeSurface(s);
-  return std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+  return bytes;
 }
 
 TEST(Bitmaps, DrawScaledToTheirBoxAndDecodeOnce) {

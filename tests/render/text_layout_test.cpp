@@ -1,4 +1,4 @@
-#include "app/render/text_layout.h"
+#include "text/text_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/render/text_metrics.h"
+#include "text/text_metrics.h"
 
 namespace lumora::pack {
 namespace {
@@ -16,8 +16,8 @@ constexpr std::size_t MaxKnown = 8192;  // far more texts than all the banks hol
 // sizes each.
 TextFit::TextFit(std::string fontDir) : fonts_(std::move(fontDir), 512) {}
 
-// As the renderer does: the glyphs are made at the rounded pixel size, and the
-// wrap width and the drawn block follow that size's own scale.
+// As the renderer does: the glyphs are made at the pixel size shownPixelSize
+// gives, and the wrap width and the drawn block follow that size's own scale.
 bool TextFit::fitsAtPixels(const std::string& text, double size, int pixels, double width, double height, bool bold) {
   double k = pixels / size;
   int wrap = std::max(1, static_cast<int>(std::floor(width * k)));
@@ -29,9 +29,9 @@ bool TextFit::fitsAtPixels(const std::string& text, double size, int pixels, dou
 bool TextFit::fits(const std::string& text, double size, double width, double height, bool bold) {
   Key key{text, size, width, height, bold};
   if (auto it = known_.find(key); it != known_.end()) return it->second;
-  int lo = std::max(1, static_cast<int>(std::lround(size * MinDisplayScale)));
-  int hi = std::max(lo, static_cast<int>(std::lround(size * MaxDisplayScale)));
-  int stage = static_cast<int>(std::lround(size));
+  int lo = shownPixelSize(size, MinDisplayScale);
+  int hi = std::max(lo, shownPixelSize(size, MaxDisplayScale));
+  int stage = shownPixelSize(size, 1);
   // The stage's own size first: most texts that do not fit fail there.
   bool ok = fitsAtPixels(text, size, stage, width, height, bold);
   for (int p = lo; ok && p <= hi; ++p)

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/render/font_book.h"
+#include "text/font_book.h"
 
 namespace lumora::pack {
 

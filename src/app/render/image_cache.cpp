@@ -30,6 +30,15 @@ bool plausiblePng(const std::vector<std::uint8_t>& b, std::string& why) {
   return true;
 }
 
+bool everyPixelOpaque(const SDL_Surface& s) {
+  for (int y = 0; y < s.h; ++y) {
+    auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s.pixels) + static_cast<std::ptrdiff_t>(y) * s.pitch);
+    for (int x = 0; x < s.w; ++x)
+      if ((row[x] >> 24) != 0xFF) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 ImageCache::~ImageCache() { clear(); }
@@ -39,11 +48,11 @@ void ImageCache::clear() {
 }
 
 void ImageCache::drop(std::list<Entry>::iterator it) {
-  if (it->image.texture) SDL_DestroyTexture(it->image.texture);
+  if (it->image.surface) SDL_FreeSurface(it->image.surface);
   entries_.erase(it);
 }
 
-const ImageCache::Image& ImageCache::get(SDL_Renderer* renderer, const Png& png) {
+const ImageCache::Image& ImageCache::get(const Png& png) {
   static const Image none;
   if (!png || png->empty()) return none;
   for (auto it = entries_.begin(); it != entries_.end();) {
@@ -68,14 +77,15 @@ const ImageCache::Image& ImageCache::get(SDL_Renderer* renderer, const Png& png)
     if (!surface) why = std::string("a bitmap could not be decoded: ") + IMG_GetError();
   }
   if (surface) {
-    img.texture = SDL_CreateTextureFromSurface(renderer, surface);
+    img.surface = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
     img.width = surface->w;
     img.height = surface->h;
+    img.serial = ++lastSerial_;
     SDL_FreeSurface(surface);
-    if (img.texture) SDL_SetTextureBlendMode(img.texture, SDL_BLENDMODE_BLEND);
+    if (!img.surface) why = std::string("a bitmap could not be converted: ") + SDL_GetError();
+    else img.opaque = everyPixelOpaque(*img.surface);
   }
-  if (surface && !img.texture) why = std::string("a bitmap could not be made a texture: ") + SDL_GetError();
-  if (!img.texture && problem_.empty()) problem_ = why;
+  if (!img.surface && problem_.empty()) problem_ = why;
   entries_.push_front(Entry{png.get(), png, img});
   while (entries_.size() > maxEntries_) drop(std::prev(entries_.end()));
   return entries_.front().image;

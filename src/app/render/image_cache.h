@@ -1,6 +1,7 @@
 #pragma once
-// Bitmaps decoded once: one texture per PNG byte buffer, found by the buffer's
-// address and dropped once the buffer is gone.
+// Bitmaps decoded once: one picture per PNG byte buffer, found by the buffer's
+// address and dropped once the buffer is gone. The picture is kept as pixels,
+// to be scaled to each size it is drawn at.
 #include <SDL.h>
 
 #include <cstdint>
@@ -15,8 +16,10 @@ class ImageCache {
  public:
   using Png = std::shared_ptr<const std::vector<std::uint8_t>>;
   struct Image {
-    SDL_Texture* texture = nullptr;  // null when the bytes are not a picture
+    SDL_Surface* surface = nullptr;  // ARGB8888; null when the bytes are not a picture
     int width = 0, height = 0;
+    std::uint64_t serial = 0;  // tells decoded pictures apart, even at a reused address
+    bool opaque = false;       // every pixel's alpha is full: drawn without blending
   };
 
   explicit ImageCache(std::size_t maxEntries = 128) : maxEntries_(maxEntries < 1 ? 1 : maxEntries) {}
@@ -26,7 +29,7 @@ class ImageCache {
 
   // The decoded picture of png; a buffer that does not decode is remembered as
   // such and not tried again (problem() says why).
-  const Image& get(SDL_Renderer* renderer, const Png& png);
+  const Image& get(const Png& png);
   void clear();
   std::size_t size() const { return entries_.size(); }
   int decodeCount() const { return decodes_; }
@@ -42,6 +45,7 @@ class ImageCache {
   std::size_t maxEntries_;
   std::list<Entry> entries_;  // most recently used first
   int decodes_ = 0;
+  std::uint64_t lastSerial_ = 0;
   std::string problem_;
 };
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/render/shape_painter.h"
-#include "app/render/text_metrics.h"
+#include "text/text_metrics.h"
 
 namespace lumora {
 namespace {
@@ -12,6 +12,7 @@ namespace {
 constexpr int MaxTextPixels = 512;  // largest font size drawn, in pixels
 constexpr int MaxBlockSide = 8192;  // a text texture is cut off beyond this
 constexpr double MinVisibleAlpha = 1.0 / 512;
+constexpr int MaxGrowRounds = 4;  // then a whole frame
 
 SDL_Color sdlColour(Colour c, double alpha) {
   auto a = static_cast<Uint8>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255));
@@ -48,6 +49,20 @@ PixelBox cutTo(const PixelBox& b, int outW, int outH) {
   return PixelBox{x0, y0, x1 - x0, y1 - y0};
 }
 
+// The whole pixels a box touches.
+SDL_Rect outerPixels(const PixelBox& b) {
+  SDL_Rect r{static_cast<int>(std::floor(b.x)), static_cast<int>(std::floor(b.y)), 0, 0};
+  r.w = static_cast<int>(std::ceil(b.x + b.w)) - r.x;
+  r.h = static_cast<int>(std::ceil(b.y + b.h)) - r.y;
+  return r;
+}
+
+// The whole pixel a block placed at v starts on; a hair of rounding error
+// must not move it a pixel back.
+int wholePixel(double v) { return static_cast<int>(std::floor(v + 1e-3)); }
+
+bool meets(const SDL_Rect& a, const SDL_Rect& b) { return SDL_HasIntersection(&a, &b) == SDL_TRUE; }
+
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* target, RenderOptions options)
@@ -56,7 +71,8 @@ Renderer::Renderer(SDL_Renderer* target, RenderOptions options)
       fonts_(options_.fontDir),
       texts_(options_.textCacheEntries, options_.textCacheBytes),
       images_(options_.imageCacheEntries),
-      shapes_(options_.shapeCacheEntries, options_.shapeCacheBytes) {}
+      shapes_(options_.shapeCacheEntries, options_.shapeCacheBytes),
+      pictures_(options_.pictureCacheEntries, options_.pictureCacheBytes) {}
 
 Letterbox Renderer::viewFor(const Stage& stage, int outW, int outH) {
   return Letterbox::fit(stage.width, stage.height, outW, outH);
@@ -93,10 +109,22 @@ const std::vector<SDL_Rect>& Renderer::draw(Stage& stage) {
     drawn_.push_back(SDL_Rect{0, 0, w, h});
     return drawn_;
   }
-  for (const auto& area : damagedOutput(damage)) {
-    drawArea(stage, area);
-    drawn_.push_back(area);
+  // What is drawn stretched must be redrawn whole: a rectangle that met such
+  // a thing only in part grows over it and is drawn again, a few times at most.
+  std::vector<SDL_Rect> areas = damagedOutput(damage);
+  for (int round = 0; !areas.empty(); ++round) {
+    stretchedMet_.clear();
+    for (const auto& area : areas) drawArea(stage, area);
+    if (stretchedMet_.empty()) break;
+    if (round == MaxGrowRounds) {
+      drawWhole(stage);
+      drawn_.push_back(SDL_Rect{0, 0, w, h});
+      return drawn_;
+    }
+    growOver(areas, stretchedMet_);
+    mergeAreas(areas);
   }
+  drawn_ = std::move(areas);
   SDL_RenderSetClipRect(target_, nullptr);
   return drawn_;
 }
@@ -141,6 +169,11 @@ std::vector<SDL_Rect> Renderer::damagedOutput(const Damage& damage) const {
     SDL_Rect box{int(x0), int(y0), int(x1 - x0), int(y1 - y0)}, cut{0, 0, 0, 0};
     if (SDL_IntersectRect(&box, &stageClip_, &cut)) out.push_back(cut);
   }
+  mergeAreas(out);
+  return out;
+}
+
+void Renderer::mergeAreas(std::vector<SDL_Rect>& out) {
   auto area = [](const SDL_Rect& r) { return std::int64_t(r.w) * r.h; };
   for (bool merged = true; merged;) {
     merged = false;
@@ -154,7 +187,25 @@ std::vector<SDL_Rect> Renderer::damagedOutput(const Damage& damage) const {
         merged = true;
       }
   }
-  return out;
+}
+
+void Renderer::growOver(std::vector<SDL_Rect>& areas, const std::vector<SDL_Rect>& boxes) {
+  for (auto& r : areas)
+    for (const auto& b : boxes)
+      if (meets(r, b)) {
+        SDL_Rect both{0, 0, 0, 0};
+        SDL_UnionRect(&r, &b, &both);
+        r = both;
+      }
+}
+
+// Something drawn stretched in this pass: when the pass redraws only part of
+// it, its whole box (on the stage) must be redrawn.
+void Renderer::drewStretched(const PixelBox& box) {
+  SDL_Rect whole = outerPixels(box), cut{0, 0, 0, 0}, inside{0, 0, 0, 0};
+  if (!SDL_IntersectRect(&whole, &stageClip_, &cut)) return;
+  SDL_IntersectRect(&cut, &frameClip_, &inside);
+  if (inside.x != cut.x || inside.y != cut.y || inside.w != cut.w || inside.h != cut.h) stretchedMet_.push_back(cut);
 }
 
 bool Renderer::meetsFrameClip(const PixelBox& b) const {
@@ -177,18 +228,18 @@ void Renderer::drawObject(const DisplayObject& obj, const Place& parent) {
     for (const auto& child : c->children()) drawObject(*child, at);
 }
 
-void Renderer::drawShape(const Shape& s, const Place& at) {
+std::optional<ShapePaint> Renderer::shapePaint(const Shape& s, const Place& at) const {
   ShapePaint p;
   p.box = pixelBox(at.x, at.y, at.sx, at.sy, s.width, s.height);
-  if (outside(p.box, outW_, outH_) || !meetsFrameClip(p.box)) return;
+  if (outside(p.box, outW_, outH_)) return std::nullopt;
   p.form = s.form == Shape::Form::Ellipse       ? ShapePaint::Form::Ellipse
            : s.form == Shape::Form::RoundedRect ? ShapePaint::Form::RoundedRect
                                                 : ShapePaint::Form::Rect;
   if (tooLarge(p.box)) {
-    if (p.form != ShapePaint::Form::Rect || s.strokeWidth > 0) return;
+    if (p.form != ShapePaint::Form::Rect || s.strokeWidth > 0) return std::nullopt;
     p.box = cutTo(p.box, outW_, outH_);
   }
-  if (!std::isfinite(s.cornerRadius) || !std::isfinite(s.strokeWidth)) return;
+  if (!std::isfinite(s.cornerRadius) || !std::isfinite(s.strokeWidth)) return std::nullopt;
   p.radiusX = static_cast<float>(std::max(0.0, s.cornerRadius.get()) * std::abs(at.sx));
   p.radiusY = static_cast<float>(std::max(0.0, s.cornerRadius.get()) * std::abs(at.sy));
   if (s.filled) p.fill = s.fill & 0xFFFFFF;
@@ -198,14 +249,18 @@ void Renderer::drawShape(const Shape& s, const Place& at) {
     p.strokeY = static_cast<float>(s.strokeWidth * std::abs(at.sy));
   }
   p.alpha = at.alpha;
-  shapes_.paint(target_, p);
+  return p;
 }
 
-void Renderer::clipTo(float x, float y, float w, float h) {
-  SDL_Rect box{static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)), 0, 0};
-  box.w = static_cast<int>(std::ceil(x + w)) - box.x;
-  box.h = static_cast<int>(std::ceil(y + h)) - box.y;
-  SDL_Rect clip{0, 0, 0, 0};
+void Renderer::drawShape(const Shape& s, const Place& at) {
+  auto p = shapePaint(s, at);
+  if (!p || !meetsFrameClip(p->box)) return;
+  if (ShapePainter::stretches(*p)) drewStretched(p->box);
+  shapes_.paint(target_, *p);
+}
+
+void Renderer::clipTo(const PixelBox& b) {
+  SDL_Rect box = outerPixels(b), clip{0, 0, 0, 0};
   if (!SDL_IntersectRect(&box, &frameClip_, &clip)) clip = SDL_Rect{0, 0, 0, 0};
   SDL_RenderSetClipRect(target_, &clip);
 }
@@ -258,50 +313,84 @@ TextBlock Renderer::makeTextBlock(const TextKey& key, TTF_Font* font) {
   return block;
 }
 
-void Renderer::drawText(const TextField& t, const Place& at) {
-  if (t.text.empty() || !(t.fontSize > 0) || !std::isfinite(t.fontSize)) return;
-  PixelBox box = pixelBox(at.x, at.y, at.sx, at.sy, t.width, t.height);
-  if (outside(box, outW_, outH_) || tooLarge(box) || !meetsFrameClip(box)) return;
-  // Glyphs are made at the size they are shown, so text stays sharp at any window size.
-  double k = std::abs(at.sy);
-  int pixelSize = static_cast<int>(std::lround(t.fontSize * k));
-  if (pixelSize < 1) return;
-  pixelSize = std::min(pixelSize, MaxTextPixels);
-  k = pixelSize / t.fontSize;
-  TTF_Font* font = fonts_.font(pixelSize, t.bold);
-  if (!font) return;
+std::optional<Renderer::TextPlan> Renderer::textPlan(const TextField& t, const Place& at) const {
+  if (t.text.empty() || !(t.fontSize > 0) || !std::isfinite(t.fontSize)) return std::nullopt;
+  TextPlan p;
+  p.box = pixelBox(at.x, at.y, at.sx, at.sy, t.width, t.height);
+  if (outside(p.box, outW_, outH_) || tooLarge(p.box)) return std::nullopt;
+  // Glyphs are made at the largest whole pixel size not above the one shown:
+  // the block then fits the box it was laid out for (as lumora-pack's fit
+  // check measures it) and is copied one to one.
+  double kx = std::abs(at.sx), ky = std::abs(at.sy);
+  if (t.fontSize * ky < 0.5) return std::nullopt;
+  p.pixelSize = shownPixelSize(t.fontSize, ky);
+  bool capped = p.pixelSize > MaxTextPixels;
+  p.pixelSize = std::min(p.pixelSize, MaxTextPixels);
+  p.k = p.pixelSize / t.fontSize;
+  p.stretched = capped || std::abs(kx - ky) > 1e-9 * ky;
+  return p;
+}
 
-  TextKey key{t.text, pixelSize, t.bold, t.colour & 0xFFFFFF, t.wrap ? std::max(1, int(std::floor(t.width * k))) : 0,
+void Renderer::drawText(const TextField& t, const Place& at) {
+  auto plan = textPlan(t, at);
+  if (!plan || !meetsFrameClip(plan->box)) return;
+  TTF_Font* font = fonts_.font(plan->pixelSize, t.bold);
+  if (!font) return;
+  double k = plan->k;
+  TextKey key{t.text,
+              plan->pixelSize,
+              t.bold,
+              t.colour & 0xFFFFFF,
+              t.wrap ? std::max(1, int(std::floor(t.width * k))) : 0,
               int(t.align.get())};
   const TextBlock& block = texts_.get(key, [&] { return makeTextBlock(key, font); });
   if (!block.texture) return;
 
-  float w = static_cast<float>(block.width * std::abs(at.sx) / k);
-  float h = static_cast<float>(block.height * std::abs(at.sy) / k);
-  float x = t.align == TextField::Align::Centre  ? box.x + (box.w - w) / 2
-            : t.align == TextField::Align::Right ? box.x + box.w - w
-                                                 : box.x;
-  float y = t.middle ? box.y + (box.h - h) / 2 : box.y;
-  // Whole pixels: glyphs made at their drawn size are copied one to one, not resampled.
-  SDL_Rect dst{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)), static_cast<int>(std::lround(w)),
-               static_cast<int>(std::lround(h))};
-  clipTo(box.x, box.y, box.w, box.h);
+  const PixelBox& box = plan->box;
+  // One to one, unless the scale differs across the axes (then stretched, and
+  // redrawn whole whenever damage meets it).
+  double w = plan->stretched ? block.width * std::abs(at.sx) / k : block.width;
+  double h = plan->stretched ? block.height * std::abs(at.sy) / k : block.height;
+  double x = t.align == TextField::Align::Centre  ? box.x + (box.w - w) / 2
+             : t.align == TextField::Align::Right ? box.x + box.w - w
+                                                  : box.x;
+  double y = t.middle ? box.y + (box.h - h) / 2 : box.y;
+  SDL_Rect dst{wholePixel(x), wholePixel(y), block.width, block.height};
+  if (plan->stretched)
+    dst = SDL_Rect{static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
+                   static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h))};
+  if (plan->stretched) drewStretched(box);
+  clipTo(box);
   SDL_SetTextureAlphaMod(block.texture, static_cast<Uint8>(std::lround(at.alpha * 255)));
   SDL_RenderCopy(target_, block.texture, nullptr, &dst);
   SDL_RenderSetClipRect(target_, &frameClip_);
 }
 
-void Renderer::drawBitmap(const Bitmap& b, const Place& at) {
-  if (!b.png) return;
-  const auto& img = images_.get(target_, b.png);
-  if (!img.texture) return;
+std::optional<Renderer::PicturePlan> Renderer::picturePlan(const Bitmap& b, const Place& at) {
+  if (!b.png) return std::nullopt;
+  const auto& img = images_.get(b.png);
+  if (!img.surface) return std::nullopt;
   double w = b.width > 0 ? b.width : img.width, h = b.height > 0 ? b.height : img.height;
   PixelBox box = pixelBox(at.x, at.y, at.sx, at.sy, w, h);
-  if (outside(box, outW_, outH_) || tooLarge(box) || !meetsFrameClip(box)) return;
-  int flip = (at.sx < 0 ? SDL_FLIP_HORIZONTAL : 0) | (at.sy < 0 ? SDL_FLIP_VERTICAL : 0);
-  SDL_FRect dst{box.x, box.y, box.w, box.h};
-  SDL_SetTextureAlphaMod(img.texture, static_cast<Uint8>(std::lround(at.alpha * 255)));
-  SDL_RenderCopyExF(target_, img.texture, nullptr, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+  if (outside(box, outW_, outH_) || tooLarge(box)) return std::nullopt;
+  // Snapped to whole pixels as shapes are.
+  PicturePlan p{&img, box, static_cast<int>(std::lround(box.x)), static_cast<int>(std::lround(box.y)), 0, 0, 0};
+  p.w = static_cast<int>(std::lround(box.x + box.w)) - p.x;
+  p.h = static_cast<int>(std::lround(box.y + box.h)) - p.y;
+  if (p.w <= 0 || p.h <= 0) return std::nullopt;
+  p.flip = (at.sx < 0 ? SDL_FLIP_HORIZONTAL : 0) | (at.sy < 0 ? SDL_FLIP_VERTICAL : 0);
+  return p;
+}
+
+void Renderer::drawBitmap(const Bitmap& b, const Place& at) {
+  auto p = picturePlan(b, at);
+  if (!p || !meetsFrameClip(p->box)) return;
+  const CachedTexture& scaled = pictures_.get(target_, *p->image, p->w, p->h, p->flip);
+  if (!scaled.texture) return;
+  if (PictureScaler::stretches(p->w, p->h)) drewStretched(p->box);
+  SDL_Rect dst{p->x, p->y, p->w, p->h};
+  SDL_SetTextureAlphaMod(scaled.texture, static_cast<Uint8>(std::lround(at.alpha * 255)));
+  SDL_RenderCopy(target_, scaled.texture, nullptr, &dst);
 }
 
 }  // namespace lumora

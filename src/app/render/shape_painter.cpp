@@ -55,7 +55,28 @@ void setColour(SDL_Renderer* r, std::uint32_t c, Uint8 a) {
 // A stroke of w pixels that still shows when it is thinner than one.
 int strokePixels(float w) { return w <= 0 ? 0 : std::max(1, static_cast<int>(std::lround(w))); }
 
+struct Snapped {
+  int x0, y0, x1, y1;
+  int w() const { return x1 - x0; }
+  int h() const { return y1 - y0; }
+};
+
+Snapped snap(const PixelBox& b) {
+  return Snapped{static_cast<int>(std::lround(b.x)), static_cast<int>(std::lround(b.y)),
+                 static_cast<int>(std::lround(b.x + b.w)), static_cast<int>(std::lround(b.y + b.h))};
+}
+
+bool isCurved(const ShapePaint& p) {
+  return p.form == ShapePaint::Form::Ellipse ||
+         (p.form == ShapePaint::Form::RoundedRect && p.radiusX >= 0.5f && p.radiusY >= 0.5f);
+}
+
 }  // namespace
+
+bool ShapePainter::stretches(const ShapePaint& p) {
+  Snapped b = snap(p.box);
+  return isCurved(p) && long(b.w()) * long(b.h()) > MaxRasterPixels;
+}
 
 SDL_Surface* rasteriseShape(const ShapeKey& k) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, k.width, k.height, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -92,18 +113,15 @@ SDL_Surface* rasteriseShape(const ShapeKey& k) {
 }
 
 void ShapePainter::paint(SDL_Renderer* renderer, const ShapePaint& p) {
-  int x0 = static_cast<int>(std::lround(p.box.x)), y0 = static_cast<int>(std::lround(p.box.y));
-  int x1 = static_cast<int>(std::lround(p.box.x + p.box.w)), y1 = static_cast<int>(std::lround(p.box.y + p.box.h));
-  int w = x1 - x0, h = y1 - y0;
+  Snapped b = snap(p.box);
+  int x0 = b.x0, y0 = b.y0, x1 = b.x1, y1 = b.y1, w = b.w(), h = b.h();
   bool stroked = p.strokeX > 0 || p.strokeY > 0;
   if (w <= 0 || h <= 0 || (!p.fill && !stroked)) return;
   auto alpha = static_cast<Uint8>(std::lround(std::clamp(p.alpha, 0.0, 1.0) * 255));
   // Opaque fills need no blending, which is most of a software frame's cost.
   SDL_SetRenderDrawBlendMode(renderer, alpha == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
 
-  bool curved = p.form == ShapePaint::Form::Ellipse ||
-                (p.form == ShapePaint::Form::RoundedRect && p.radiusX >= 0.5f && p.radiusY >= 0.5f);
-  if (!curved) {
+  if (!isCurved(p)) {
     int sw = std::min(strokePixels(p.strokeX), (w + 1) / 2), sh = std::min(strokePixels(p.strokeY), (h + 1) / 2);
     if (stroked && (sw == 0 || sh == 0)) sw = std::max(sw, 1), sh = std::max(sh, 1);
     if (p.fill) {
@@ -136,17 +154,7 @@ void ShapePainter::paint(SDL_Renderer* renderer, const ShapePaint& p) {
   key.fill = p.fill.value_or(0);
   key.stroke = stroked ? p.stroke : 0;
 
-  const ShapeTexture& t = cache_.get(key, [&] {
-    ShapeTexture made;
-    if (SDL_Surface* s = rasteriseShape(key)) {
-      made.texture = SDL_CreateTextureFromSurface(renderer, s);
-      made.width = s->w;
-      made.height = s->h;
-      SDL_FreeSurface(s);
-      if (made.texture) SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
-    }
-    return made;
-  });
+  const CachedTexture& t = cache_.get(key, [&] { return blendingTexture(renderer, rasteriseShape(key)); });
   if (!t.texture) return;
   SDL_Rect dst{x0, y0, w, h};
   SDL_SetTextureAlphaMod(t.texture, alpha);

@@ -48,21 +48,18 @@ struct ShapeKeyHash {
   }
 };
 
-struct ShapeTexture {
-  SDL_Texture* texture = nullptr;
-  int width = 0, height = 0;
-};
-
 class ShapePainter {
  public:
   explicit ShapePainter(std::size_t maxEntries = 256, std::size_t maxBytes = std::size_t(64) << 20)
       : cache_(maxEntries, maxBytes) {}
   void paint(SDL_Renderer* renderer, const ShapePaint& paint);
+  // True when paint draws the shape from a smaller picture, stretched.
+  static bool stretches(const ShapePaint& paint);
   std::size_t cacheSize() const { return cache_.size(); }
   std::size_t cacheBytes() const { return cache_.bytes(); }
 
  private:
-  TextureLru<ShapeKey, ShapeTexture, ShapeKeyHash> cache_;
+  TextureLru<ShapeKey, CachedTexture, ShapeKeyHash> cache_;
 };
 
 // The picture of a curved shape: straight (not premultiplied) alpha, ARGB8888.

@@ -63,6 +63,25 @@ class TextureLru {
   std::unordered_map<Key, typename std::list<Entry>::iterator, Hash> index_;
 };
 
+// A texture of straight-alpha pixels kept in a cache, and its size.
+struct CachedTexture {
+  SDL_Texture* texture = nullptr;  // null when it could not be made
+  int width = 0, height = 0;
+};
+
+// The pixels as a texture that blends (texture null when it cannot be made);
+// frees the surface.
+inline CachedTexture blendingTexture(SDL_Renderer* renderer, SDL_Surface* pixels) {
+  CachedTexture made;
+  if (!pixels) return made;
+  made.texture = SDL_CreateTextureFromSurface(renderer, pixels);
+  made.width = pixels->w;
+  made.height = pixels->h;
+  SDL_FreeSurface(pixels);
+  if (made.texture) SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+  return made;
+}
+
 // Mixes the hash of one more field into h.
 inline void hashMix(std::size_t& h, std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); }
 

@@ -2,7 +2,7 @@
 // The window front end: the app in a resizable SDL window, paced in real time.
 #include <string>
 
-#include "app/render/font_book.h"
+#include "text/font_book.h"
 #include "platform/runtime.h"
 
 namespace lumora {

@@ -1,4 +1,4 @@
-#include "app/render/font_book.h"
+#include "text/font_book.h"
 
 namespace lumora {
 

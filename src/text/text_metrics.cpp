@@ -1,8 +1,9 @@
-#include "app/render/text_metrics.h"
+#include "text/text_metrics.h"
 
 #include <algorithm>
+#include <cmath>
 
-#include "app/render/text_layout.h"
+#include "text/text_layout.h"
 
 namespace lumora {
 
@@ -18,6 +19,11 @@ double drawnWidth(TTF_Font* font, std::string_view piece) {
 
 std::vector<std::string> textLines(TTF_Font* font, const std::string& text, int wrapWidth) {
   return layoutLines(text, wrapWidth > 0, wrapWidth, [font](std::string_view piece) { return drawnWidth(font, piece); });
+}
+
+int shownPixelSize(double fontSize, double scale) {
+  // A hair of rounding error (28 x 1.5 as 41.99999) must not cost a pixel.
+  return std::max(1, static_cast<int>(std::floor(fontSize * scale + 1e-6)));
 }
 
 int lineSkip(TTF_Font* font) { return std::max(1, TTF_FontLineSkip(font)); }

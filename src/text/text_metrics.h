@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/render/font_book.h"
+#include "text/font_book.h"
 
 namespace lumora {
 
@@ -21,6 +21,11 @@ struct TextBlockExtent {
 // renderer draws and what measureTextBlock measures.
 std::vector<std::string> textLines(TTF_Font* font, const std::string& text, int wrapWidth);
 int lineSkip(TTF_Font* font);
+
+// The pixel size of the face a text of fontSize shown at scale is made at: the
+// largest whole size not above the one shown (at least 1), so that the block
+// fits the box it was laid out for and is drawn one to one.
+int shownPixelSize(double fontSize, double scale);
 
 // The text at that pixel size, wrapped to wrapWidth pixels (0: only at
 // newlines); nullopt when the face cannot be opened.
