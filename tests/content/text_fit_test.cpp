@@ -37,7 +37,8 @@ bool drawnInside(const std::string& text, double size, int pixels, const pack::T
 }
 
 void expectDrawnInside(const std::string& text, double size, const pack::TextBox& box, const std::string& what) {
-  for (double scale : {0.5, 0.75, 1.0, 1.5, 2.0, 3.0}) {
+  // From the smallest window (320x180) and a portrait one (500x850) to a 4K screen.
+  for (double scale : {0.25, 500.0 / 1280, 0.5, 0.75, 1.0, 1.5, 2.0, 3.0}) {
     int pixels = shownPixelSize(size, scale);
     EXPECT_TRUE(drawnInside(text, size, pixels, box)) << what << " at size " << size << ", " << pixels << " px";
   }

@@ -3,8 +3,8 @@
 // with the renderer's own faces and line breaking. The renderer makes glyphs
 // at the pixel size the display scale gives a text, and hinting does not
 // scale evenly, so a text is taken to fit only when it fits at every pixel
-// size from half to three times the stage's size (a small window to a 4K
-// screen).
+// size from a quarter to three times the stage's size (the smallest window
+// the app opens, 320x180, to a 4K screen).
 #include <map>
 #include <optional>
 #include <string>
@@ -15,7 +15,7 @@
 
 namespace lumora::pack {
 
-inline constexpr double MinDisplayScale = 0.5;
+inline constexpr double MinDisplayScale = 0.25;
 inline constexpr double MaxDisplayScale = 3.0;
 
 class TextFit {
