@@ -62,6 +62,11 @@ TEST(Settings, NetworkBoundsAreSecondsGivenByFlagOrConfig) {
     std::ofstream out(config);
     out << "transfer-timeout = 300\nconnect-timeout = 20\n";
   }
+  const std::string refusing = ::testing::TempDir() + "lumora-bounds-refused.ini";
+  {
+    std::ofstream out(refusing);
+    out << "probe-timeout = 0\n";
+  }
   struct Case {
     std::vector<std::string> args;
     std::optional<int> exit;
@@ -73,8 +78,11 @@ TEST(Settings, NetworkBoundsAreSecondsGivenByFlagOrConfig) {
       {{"--transfer-timeout", "120", "--probe-timeout", "2"}, std::nullopt, std::to_string(DefaultConnectTimeoutMs),
        "120000", "2000"},
       {{"--config", config}, std::nullopt, "20000", "300000", std::to_string(DefaultProbeTimeoutMs)},
-      {{"--transfer-timeout", "0"}, 106, "", "", ""},
-      {{"--connect-timeout", "ten"}, 106, "", "", ""},
+      // A refused value ends the run with CLI11's status for a failed check,
+      // whether it came by flag or from the config file.
+      {{"--transfer-timeout", "0"}, 105, "", "", ""},
+      {{"--connect-timeout", "ten"}, 105, "", "", ""},
+      {{"--config", refusing}, 105, "", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -84,7 +92,7 @@ TEST(Settings, NetworkBoundsAreSecondsGivenByFlagOrConfig) {
     auto exit = parseWith(c.args, s);
     ::testing::internal::GetCapturedStdout();
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(exit.has_value(), c.exit.has_value());
+    EXPECT_EQ(exit, c.exit);
     if (exit) continue;
     auto rc = runtimeConfig(s, "lumora");
     EXPECT_EQ(rc.settings[settings::ConnectTimeoutMs], c.connectMs);
