@@ -54,6 +54,36 @@ TEST(Settings, TheDefaultContentServerIsHttpsAndTheProbeMayBePlain) {
   EXPECT_EQ(s.probe, "http://school.example/");
 }
 
+// Downloads land under the user directory, but content is looked for only
+// under the two storage roots: any other user directory is named at start,
+// and the help says where downloads are found.
+TEST(Settings, AUserDirOutsideTheStorageRootsIsSaidAtStart) {
+  struct Case {
+    std::string userDir;
+    bool named;
+  };
+  const Case cases[] = {
+      {"/storage/emulated/0", false}, {"/storage/sdcard0", false},  {"/storage/emulated/0/", false},
+      {"/storage/sdcard0//", false},  {"/storage/emulated", true},  {"/storage/emulated/0/Kova", true},
+      {"/home/pupil/lumora", true},   {"storage/emulated/0", true}, {"/", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userDir);
+    AppSettings s;
+    ::testing::internal::CaptureStderr();
+    auto exit = parseWith({"--user-dir", c.userDir}, s);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(exit);
+    EXPECT_EQ(s.userDir, c.userDir);
+    EXPECT_EQ(err.find("is neither /storage/emulated/0 nor /storage/sdcard0") != std::string::npos, c.named) << err;
+  }
+  AppSettings s;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(parseWith({"--help"}, s), 0);
+  std::string help = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(help.find("found only when it is /storage/emulated/0 or /storage/sdcard0"), std::string::npos) << help;
+}
+
 // The network's bounds reach the runtime in milliseconds, from flags or the
 // config file a school writes; without them the network layer's defaults hold.
 TEST(Settings, NetworkBoundsAreSecondsGivenByFlagOrConfig) {
