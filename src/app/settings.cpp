@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <random>
 
+#include "common/content_files.h"
+
 namespace lumora {
 namespace {
 
@@ -15,6 +17,13 @@ std::string defaultDataDir() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/lumora";
   if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/lumora";
   return "lumora-data";
+}
+
+// Content is looked for only under the two storage roots, so downloads
+// written under any other user directory are never found.
+bool isStorageRoot(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir == FirstStorageRoot || dir == SecondStorageRoot;
 }
 
 std::string findManifest(const std::string& exePath) {
@@ -48,7 +57,10 @@ std::optional<int> parseSettings(int argc, char** argv, AppSettings& s) {
   s.dataDir = defaultDataDir();
   app.add_option("--data-dir", s.dataDir, "Where the app keeps everything (device files, answer store)")
       ->capture_default_str();
-  app.add_option("--user-dir", s.userDir, "The device's user directory, where downloads are written")
+  app.add_option("--user-dir", s.userDir,
+                 std::string("The device's user directory, where downloads are written at "
+                             "Kova/Lumora/<device folder>/<file>; they are found only when it is ") +
+                     FirstStorageRoot + " or " + SecondStorageRoot + " (device paths lie under <data-dir>/device/)")
       ->capture_default_str();
   app.add_option("--fps", s.fps, "Frames per second")->check(CLI::Range(1, 240))->capture_default_str();
   app.add_option("--seed", s.seed, "Seed of the random source (the question draw)");
@@ -86,6 +98,9 @@ std::optional<int> parseSettings(int argc, char** argv, AppSettings& s) {
     std::cerr << "lumora: --headless needs --script FILE (or - for standard input)\n";
     return 2;
   }
+  if (!isStorageRoot(s.userDir))
+    std::cerr << "lumora: --user-dir \"" << s.userDir << "\" is neither " << FirstStorageRoot << " nor "
+              << SecondStorageRoot << ": downloads are written there but content is looked for only under those two\n";
   return std::nullopt;
 }
 

@@ -54,6 +54,36 @@ TEST(Settings, TheDefaultContentServerIsHttpsAndTheProbeMayBePlain) {
   EXPECT_EQ(s.probe, "http://school.example/");
 }
 
+// Downloads land under the user directory, but content is looked for only
+// under the two storage roots: any other user directory is named at start,
+// and the help says where downloads are found.
+TEST(Settings, AUserDirOutsideTheStorageRootsIsSaidAtStart) {
+  struct Case {
+    std::string userDir;
+    bool named;
+  };
+  const Case cases[] = {
+      {"/storage/emulated/0", false}, {"/storage/sdcard0", false},  {"/storage/emulated/0/", false},
+      {"/storage/sdcard0//", false},  {"/storage/emulated", true},  {"/storage/emulated/0/Kova", true},
+      {"/home/pupil/lumora", true},   {"storage/emulated/0", true}, {"/", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.userDir);
+    AppSettings s;
+    ::testing::internal::CaptureStderr();
+    auto exit = parseWith({"--user-dir", c.userDir}, s);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(exit);
+    EXPECT_EQ(s.userDir, c.userDir);
+    EXPECT_EQ(err.find("is neither /storage/emulated/0 nor /storage/sdcard0") != std::string::npos, c.named) << err;
+  }
+  AppSettings s;
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(parseWith({"--help"}, s), 0);
+  std::string help = ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(help.find("found only when it is /storage/emulated/0 or /storage/sdcard0"), std::string::npos) << help;
+}
+
 // The network's bounds reach the runtime in milliseconds, from flags or the
 // config file a school writes; without them the network layer's defaults hold.
 TEST(Settings, NetworkBoundsAreSecondsGivenByFlagOrConfig) {
@@ -61,6 +91,11 @@ TEST(Settings, NetworkBoundsAreSecondsGivenByFlagOrConfig) {
   {
     std::ofstream out(config);
     out << "transfer-timeout = 300\nconnect-timeout = 20\n";
+  }
+  const std::string refusing = ::testing::TempDir() + "lumora-bounds-refused.ini";
+  {
+    std::ofstream out(refusing);
+    out << "probe-timeout = 0\n";
   }
   struct Case {
     std::vector<std::string> args;
@@ -73,8 +108,11 @@ TEST(Settings, NetworkBoundsAreSecondsGivenByFlagOrConfig) {
       {{"--transfer-timeout", "120", "--probe-timeout", "2"}, std::nullopt, std::to_string(DefaultConnectTimeoutMs),
        "120000", "2000"},
       {{"--config", config}, std::nullopt, "20000", "300000", std::to_string(DefaultProbeTimeoutMs)},
-      {{"--transfer-timeout", "0"}, 106, "", "", ""},
-      {{"--connect-timeout", "ten"}, 106, "", "", ""},
+      // A refused value ends the run with CLI11's status for a failed check,
+      // whether it came by flag or from the config file.
+      {{"--transfer-timeout", "0"}, 105, "", "", ""},
+      {{"--connect-timeout", "ten"}, 105, "", "", ""},
+      {{"--config", refusing}, 105, "", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -84,7 +122,7 @@ TEST(Settings, NetworkBoundsAreSecondsGivenByFlagOrConfig) {
     auto exit = parseWith(c.args, s);
     ::testing::internal::GetCapturedStdout();
     ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(exit.has_value(), c.exit.has_value());
+    EXPECT_EQ(exit, c.exit);
     if (exit) continue;
     auto rc = runtimeConfig(s, "lumora");
     EXPECT_EQ(rc.settings[settings::ConnectTimeoutMs], c.connectMs);

@@ -2,9 +2,9 @@
 # Two copies of the window app side by side on a virtual X display, one
 # drawing every frame whole (LUMORA_FULL_FRAMES=1), the other redrawing only
 # what changed: the same seed, the same clicks through "Main" and a term menu
-# to the answer screen, then Next and Previous. After each step both windows
-# must show the same pixels, the countdown masked, at window sizes whose
-# scale is no round number, wide and portrait.
+# to the answer screen, then Next and Previous. After each step, once both
+# windows are at rest, they must show the same pixels, the countdown masked,
+# at window sizes whose scale is no round number, wide and portrait.
 #
 #   tests/render/xvfb_partial_frames_test.sh APP PACK [WxH ...]
 #
@@ -93,21 +93,41 @@ click_until() {
   done
 }
 
-# Both windows' pixels with the countdown (stage 736,24 to 1074,96) painted
-# over, and the count of pixels that differ.
-compare_windows() {
-  local step="$1" x0 y0 x1 y1
+# One masked picture of a window: its pixels with the countdown (stage 736,24
+# to 1074,96) painted over.
+shoot() {
+  local name="$1" out="$2" x0 y0 x1 y1
   x0="$(px 736 x)" y0="$(px 24 y)" x1="$(px 1074 x)" y1="$(px 96 y)"
-  for name in whole tracked; do
-    import -window "${window[$name]}" "$work/$name.png" || fail "$W x $H: no picture of the $name window"
-    convert "$work/$name.png" -fill magenta -draw "rectangle $((x0 - 2)),$((y0 - 2)) $((x1 + 2)),$((y1 + 2))" \
-      "$work/$name-masked.png"
+  import -window "${window[$name]}" "$work/$name-shot.png" || fail "$W x $H: no picture of the $name window"
+  convert "$work/$name-shot.png" -fill magenta -draw "rectangle $((x0 - 2)),$((y0 - 2)) $((x1 + 2)),$((y1 + 2))" \
+    "$out"
+}
+
+same_pictures() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" = 0 ]; }
+
+# Waits until each window shows the same masked pixels in two pictures in a
+# row, so a transition still running on a loaded machine is not taken for a
+# difference; then counts the pixels in which the two windows differ.
+compare_windows() {
+  local step="$1" secs=30 start="$SECONDS" deadline name moving
+  deadline=$((SECONDS + secs))
+  for name in whole tracked; do shoot "$name" "$work/$name-before.png"; done
+  while :; do
+    sleep 0.5
+    moving=0
+    for name in whole tracked; do
+      shoot "$name" "$work/$name-masked.png"
+      same_pictures "$work/$name-before.png" "$work/$name-masked.png" || moving=1
+      mv "$work/$name-masked.png" "$work/$name-before.png"
+    done
+    [ "$moving" = 0 ] && break
+    [ "$SECONDS" -lt "$deadline" ] || fail "$W x $H $step: the windows were still changing after $secs s"
   done
   local size differing
-  size="$(convert "$work/tracked-masked.png" -format '%wx%h' info:)"
+  size="$(convert "$work/tracked-before.png" -format '%wx%h' info:)"
   [ "$size" = "${W}x${H}" ] || fail "$W x $H $step: the window is $size"
-  differing="$(compare -metric AE "$work/whole-masked.png" "$work/tracked-masked.png" null: 2>&1)"
-  echo "xvfb_partial_frames_test: $W x $H, $step: $differing pixels differ"
+  differing="$(compare -metric AE "$work/whole-before.png" "$work/tracked-before.png" null: 2>&1)"
+  echo "xvfb_partial_frames_test: $W x $H, $step: at rest after $((SECONDS - start)) s, $differing pixels differ"
   [ "$differing" = 0 ] || differed+=("$W x $H $step: $differing")
 }
 
@@ -141,10 +161,8 @@ for size in "${sizes[@]}"; do
   sleep 3
   click_until 10 640 412 'on (.*/)?mc/'
   click_until 10 1120 668 'on (.*/)?nextq_btn(/|$)'
-  sleep 2
   compare_windows "after Next"
   click_until 10 160 668 'on (.*/)?prevq_btn(/|$)'
-  sleep 2
   compare_windows "after Previous"
 
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null && wait "$p" 2>/dev/null; done
