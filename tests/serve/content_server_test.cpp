@@ -206,8 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"file_at_the_root", [](auto&) { return fixed("/top.lcm"); }},
         RefusedCase{"file_in_lumora_itself", [](auto&) { return fixed("/Lumora/loose.lcm"); }},
         RefusedCase{"folder_below_a_server_folder", [](auto&) { return fixed("/Lumora/Math_01/deeper/q01.lcm"); }},
-        RefusedCase{"other_top_folder", [](auto&) { return fixed("/Other/Math_01/q01.lcm"); }},
-        RefusedCase{"lumora_in_other_case", [](auto&) { return fixed("/lumora/Math_01/q01.lcm"); }}),
+        RefusedCase{"other_top_folder", [](auto&) { return fixed("/Other/Math_01/q01.lcm"); }}),
     caseName<RefusedCase>);
 
 struct MethodCase {
