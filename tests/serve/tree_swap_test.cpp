@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <thread>
@@ -70,6 +71,14 @@ const Swap Swaps[] = {
 };
 
 enum class Server { LumoraServe, LumoraServeRunByAnotherUser, SchoolSite };
+
+std::string nameOf(Server s) {
+  return s == Server::LumoraServe                  ? "lumora_serve"
+         : s == Server::LumoraServeRunByAnotherUser ? "lumora_serve_as_another_user"
+                                                     : "school_site";
+}
+void PrintTo(Server s, std::ostream* os) { *os << nameOf(s); }
+void PrintTo(const Swap& s, std::ostream* os) { *os << s.name; }
 
 class TreeSwap : public ::testing::TestWithParam<std::tuple<Server, Swap>> {
  public:
@@ -198,13 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
     Swaps, TreeSwap,
     ::testing::Combine(::testing::Values(Server::LumoraServe, Server::LumoraServeRunByAnotherUser, Server::SchoolSite),
                        ::testing::ValuesIn(Swaps)),
-    [](const auto& p) {
-      const Server s = std::get<0>(p.param);
-      const char* server = s == Server::LumoraServe                  ? "lumora_serve"
-                           : s == Server::LumoraServeRunByAnotherUser ? "lumora_serve_as_another_user"
-                                                                       : "school_site";
-      return std::string(server) + "_" + std::get<1>(p.param).name;
-    });
+    [](const auto& p) { return nameOf(std::get<0>(p.param)) + "_" + std::get<1>(p.param).name; });
 
 }  // namespace
 }  // namespace lumora::serve_test
