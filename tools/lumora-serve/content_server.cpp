@@ -113,7 +113,8 @@ std::filesystem::path makePrivateFolder(int& lockFd) {
 // that no rename or link on the tree's path after the start changes what it
 // serves, and its path, whatever characters it holds, never reaches nginx's
 // configuration.
-std::string heldTree() { return "/proc/self/fd/" + std::to_string(PassedFolderFd); }
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string heldTree() { return descriptorPath(PassedFolderFd); }
 
 // The folder at root, held open; throws when it is not one.
 int openTree(const std::filesystem::path& root) {
@@ -167,13 +168,10 @@ void ContentServer::start() {
   }
   if (!isIpAddress(options_.bind)) throw std::runtime_error("cannot listen on " + options_.bind + " (not a numeric address)");
   treeFd_ = openTree(options_.root);
-  std::error_code ec;
-  root_ = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(treeFd_), ec);
-  if (ec) {
-    stop();
-    throw std::runtime_error("cannot name the folder held open for the content root (lumora-serve needs /proc)");
-  }
   try {
+    std::error_code ec;
+    root_ = std::filesystem::read_symlink(descriptorPath(treeFd_), ec);
+    if (ec) throw std::runtime_error("cannot name the folder held open for the content root (lumora-serve needs /proc)");
     workerUser_ = workerUserFor(treeFd_);
     requireReadable(treeFd_, root_, workerUser_);
   } catch (...) {

@@ -57,12 +57,14 @@ std::vector<Check> servedEntries(int treeFd) {
   for (const auto& folder : std::filesystem::directory_iterator(tree / "Lumora", ec)) {
     const std::string name = folder.path().filename().string();
     if (!isServedName(name) || !folder.is_directory(ec) || folder.is_symlink(ec)) continue;
-    checks.push_back({"Lumora/" + name, X_OK});
+    std::string inFolder = "Lumora/" + name;
+    checks.push_back({inFolder, X_OK});
+    inFolder += '/';
     std::error_code inner;
     for (const auto& file : std::filesystem::directory_iterator(folder.path(), inner)) {
       const std::string fileName = file.path().filename().string();
       if (isServedName(fileName) && file.is_regular_file(inner) && !file.is_symlink(inner))
-        checks.push_back({"Lumora/" + name + "/" + fileName, R_OK});
+        checks.push_back({inFolder + fileName, R_OK});
     }
   }
   return checks;
