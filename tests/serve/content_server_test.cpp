@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -51,9 +53,14 @@ class ServedTree : public ::testing::Test {
     const auto math = root() / "Lumora" / "Math_01";
     std::filesystem::create_symlink(outside() / "secret.txt", math / "escape.lcm");
     std::filesystem::create_directory_symlink(outside(), root() / "Lumora" / "outside_link");
-    std::filesystem::create_symlink(dir.path() / "server2" / "secret.lcm", root() / "Lumora" / "sibling.lcm");
+    std::filesystem::create_symlink(dir.path() / "server2" / "secret.lcm", math / "sibling.lcm");
     std::filesystem::create_symlink("q01.lcm", math / "alias.lcm");
     ASSERT_EQ(::mkfifo((math / "pipe.lcm").c_str(), 0644), 0);
+    // Files of the tree that are not content: dot names, and places the app
+    // never asks for.
+    for (const char* notContent : {".git/config", "Lumora/Math_01/.hidden", "Lumora/.cache/q01.lcm", "top.lcm",
+                                   "Lumora/loose.lcm", "Lumora/Math_01/deeper/q01.lcm", "Other/Math_01/q01.lcm"})
+      writeText(root() / notContent, Secret);
 
     server = std::make_unique<ContentServer>(options());
     server->start();
@@ -187,10 +194,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"nul_before_suffix", [](auto&) { return fixed("/Lumora/Math_01/q01.lcm%00.txt"); }},
         RefusedCase{"link_to_a_file_outside", [](auto&) { return fixed("/Lumora/Math_01/escape.lcm"); }},
         RefusedCase{"through_a_linked_folder_outside", [](auto&) { return fixed("/Lumora/outside_link/secret.txt"); }},
-        RefusedCase{"link_into_a_folder_named_like_the_root", [](auto&) { return fixed("/Lumora/sibling.lcm"); }},
+        RefusedCase{"link_into_a_folder_named_like_the_root", [](auto&) { return fixed("/Lumora/Math_01/sibling.lcm"); }},
         // nginx follows no link below the root, not even one that stays inside.
         RefusedCase{"link_inside_the_tree", [](auto&) { return fixed("/Lumora/Math_01/alias.lcm"); }},
-        RefusedCase{"fifo", [](auto&) { return fixed("/Lumora/Math_01/pipe.lcm"); }}),
+        RefusedCase{"fifo", [](auto&) { return fixed("/Lumora/Math_01/pipe.lcm"); }},
+        // Only Lumora/<folder>/<file> is content, and no name in it begins with a dot.
+        RefusedCase{"dot_folder_at_the_root", [](auto&) { return fixed("/.git/config"); }},
+        RefusedCase{"dot_file", [](auto&) { return fixed("/Lumora/Math_01/.hidden"); }},
+        RefusedCase{"encoded_dot_file", [](auto&) { return fixed("/Lumora/Math_01/%2ehidden"); }},
+        RefusedCase{"dot_server_folder", [](auto&) { return fixed("/Lumora/.cache/q01.lcm"); }},
+        RefusedCase{"file_at_the_root", [](auto&) { return fixed("/top.lcm"); }},
+        RefusedCase{"file_in_lumora_itself", [](auto&) { return fixed("/Lumora/loose.lcm"); }},
+        RefusedCase{"folder_below_a_server_folder", [](auto&) { return fixed("/Lumora/Math_01/deeper/q01.lcm"); }},
+        RefusedCase{"other_top_folder", [](auto&) { return fixed("/Other/Math_01/q01.lcm"); }}),
     caseName<RefusedCase>);
 
 struct MethodCase {
@@ -320,15 +336,7 @@ TEST_F(ServedTree, ReadyLineNamesTheBoundPorts) {
 }
 
 // nginx and its workers, as children of this process.
-std::vector<pid_t> nginxOf(const ContentServer& s) {
-  std::vector<pid_t> found;
-  for (pid_t master : childrenOf(::getpid())) {
-    if (commandLine(master).find(s.privateFolder().string()) == std::string::npos) continue;
-    found.push_back(master);
-    for (pid_t worker : childrenOf(master)) found.push_back(worker);
-  }
-  return found;
-}
+std::vector<pid_t> nginxOf(const ContentServer& s) { return serve_test::nginxOf(::getpid(), s.privateFolder().string()); }
 
 TEST_F(ServedTree, ServesATreeWhosePathNginxCouldNotHoldAsItStands) {
   auto odd = dir.path() / "a b;$x {c}\"#";
@@ -376,6 +384,77 @@ TEST_F(ServedTree, NginxEndingOnItsOwnIsAFailure) {
   for (int i = 0; i < 1000 && !server->failed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(server->failed());
 }
+
+// A master that is gone keeps its number (as a zombie) until stop() has
+// killed what is left of its group: no other process can have taken it.
+TEST_F(ServedTree, StopKillsTheWorkersOfAKilledMasterBeforeItsNumberIsFreed) {
+  auto processes = nginxOf(*server);
+  ASSERT_GE(processes.size(), 2u) << "a master and its workers";
+  const pid_t master = processes.front();
+  ::kill(master, SIGKILL);
+  for (int i = 0; i < 1000 && !server->failed(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(server->failed());
+  EXPECT_TRUE(isZombie(master)) << "the master was reaped before stop()";
+  server->stop();
+  EXPECT_FALSE(isRunning(master) || isZombie(master)) << "the master was not reaped";
+  // The workers, no longer ours, are reaped by whoever adopted them.
+  for (int i = 0; i < 1000 && std::any_of(processes.begin(), processes.end(), isRunning); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (pid_t pid : processes) EXPECT_FALSE(isRunning(pid)) << pid << " " << commandLine(pid);
+}
+
+// A program that stands in for nginx and says why it fails on its stderr alone.
+std::filesystem::path saysOnStderr(const std::filesystem::path& dir) {
+  const auto program = dir / "nginx-on-stderr";
+  writeText(program, "#!/bin/sh\necho 'nginx: [emerg] said on stderr' >&2\nexit 1\n");
+  std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+  return program;
+}
+
+class ClosedStdio : public ServedTree, public ::testing::WithParamInterface<std::vector<int>> {};
+
+// Started with some of our stdin, stdout and stderr closed, the files opened
+// for nginx's take those numbers: nginx must still get all three.
+TEST_P(ClosedStdio, NginxStillSaysWhyItFailed) {
+  ServeOptions o = options();
+  o.caOut.clear();
+  o.nginxProgram = saysOnStderr(dir.path()).string();
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  // Above the numbers the child closes.
+  const int report = ::fcntl(pipeFds[1], F_DUPFD_CLOEXEC, 10);
+  ::close(pipeFds[1]);
+  pid_t child = ::fork();
+  if (child == 0) {
+    for (int fd : GetParam()) ::close(fd);
+    std::string said = "started";
+    try {
+      ContentServer s(o);
+      s.start();
+    } catch (const std::exception& e) {
+      said = e.what();
+    }
+    ssize_t written = ::write(report, said.data(), said.size());
+    ::_exit(written == static_cast<ssize_t>(said.size()) ? 0 : 1);
+  }
+  ::close(report);
+  std::string said;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_NE(said.find("said on stderr"), std::string::npos) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fds, ClosedStdio,
+                         ::testing::Values(std::vector<int>{0}, std::vector<int>{2}, std::vector<int>{0, 2},
+                                           std::vector<int>{1, 2}, std::vector<int>{0, 1, 2}),
+                         [](const auto& p) {
+                           std::string name = "closed";
+                           for (int fd : p.param) name += "_" + std::to_string(fd);
+                           return name;
+                         });
 
 // A run's folder is a leftover only when no run holds its lock, whatever its
 // owner file says: a run in another pid namespace names a pid not seen here.

@@ -40,6 +40,33 @@ bool isRunning(pid_t pid) {
   return statFields(pid, state, ppid) && state != 'Z';
 }
 
+bool isZombie(pid_t pid) {
+  char state = 0;
+  pid_t ppid = 0;
+  return statFields(pid, state, ppid) && state == 'Z';
+}
+
+std::vector<uid_t> userIds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::vector<uid_t> ids;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("Uid:", 0) != 0) continue;
+    std::istringstream fields(line.substr(4));
+    for (uid_t id = 0; fields >> id;) ids.push_back(id);
+  }
+  return ids;
+}
+
+std::vector<pid_t> nginxOf(pid_t parent, const std::string& folder) {
+  std::vector<pid_t> found;
+  for (pid_t master : childrenOf(parent)) {
+    if (commandLine(master).find(folder) == std::string::npos) continue;
+    found.push_back(master);
+    for (pid_t worker : childrenOf(master)) found.push_back(worker);
+  }
+  return found;
+}
+
 std::string commandLine(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

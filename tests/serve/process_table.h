@@ -13,7 +13,14 @@ namespace lumora::serve_test {
 std::vector<pid_t> childrenOf(pid_t parent);
 // True while pid exists and is not a zombie.
 bool isRunning(pid_t pid);
+// True while pid has ended but is not reaped yet.
+bool isZombie(pid_t pid);
 // Its command line, arguments joined by spaces; empty when it is gone.
 std::string commandLine(pid_t pid);
+// Its real, effective, saved and filesystem user ids; empty when it is gone.
+std::vector<uid_t> userIds(pid_t pid);
+// The nginx masters among parent's children whose command line names
+// folder, each followed by its workers.
+std::vector<pid_t> nginxOf(pid_t parent, const std::string& folder);
 
 }  // namespace lumora::serve_test

@@ -2,9 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <netdb.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +18,7 @@
 #include "lumora-serve/nginx_process.h"
 #include "lumora-serve/server_identity.h"
 #include "lumora-serve/test_certificate.h"
+#include "lumora-serve/worker_user.h"
 #include "platform/atomic_file.h"
 
 namespace lumora::serve {
@@ -110,14 +109,31 @@ std::filesystem::path makePrivateFolder(int& lockFd) {
   return pattern;
 }
 
-// Workers of a master run by root switch to another user; ours stay the
-// user who runs us, who can read the tree and the private folder.
-std::string workerUser() {
-  if (::geteuid() != 0) return {};
-  const passwd* pw = ::getpwuid(::geteuid());
-  const group* gr = ::getgrgid(::getegid());
-  if (!pw || !gr) throw std::runtime_error("cannot name the user that nginx's workers are to run as");
-  return std::string(pw->pw_name) + " " + gr->gr_name;
+// The tree as nginx reaches it: the folder held open at PassedFolderFd, so
+// that no rename or link on the tree's path after the start changes what it
+// serves, and its path, whatever characters it holds, never reaches nginx's
+// configuration.
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+std::string heldTree() { return descriptorPath(PassedFolderFd); }
+
+// The folder at root, held open; throws when it is not one.
+int openTree(const std::filesystem::path& root) {
+  int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw std::runtime_error("the content root " + root.string() + " is not a folder");
+  return fd;
+}
+
+// Where the workers' user cannot read the tree, what to do about it.
+void requireReadable(int treeFd, const std::filesystem::path& tree, const WorkerUser& user) {
+  const std::string unreadable = firstUnreadable(treeFd, user);
+  if (unreadable.empty()) return;
+  struct stat st {};
+  const bool owner = ::fstat(treeFd, &st) == 0 && st.st_uid == user.uid;
+  std::string todo = "let " + user.name + " search its folders and read its files (chmod -R " +
+                     (owner ? "u+rX " : "o+rX ") + tree.string() + ")";
+  if (user.switches) todo += ", or give the tree to the user who is to serve it (chown -R)";
+  throw std::runtime_error("nginx's workers run as " + user.name + ", who cannot read the content tree " +
+                           tree.string() + (unreadable == "." ? "" : " (at " + unreadable + ")") + ": " + todo);
 }
 
 std::string nginxTime(std::chrono::milliseconds t) { return std::to_string(std::max<long long>(1, t.count())) + "ms"; }
@@ -144,11 +160,6 @@ ContentServer::~ContentServer() { stop(); }
 
 void ContentServer::start() {
   if (started_ || !folder_.empty()) throw std::logic_error("a content server starts once");
-  std::error_code ec;
-  root_ = std::filesystem::canonical(options_.root, ec);
-  if (ec || !std::filesystem::is_directory(root_)) {
-    throw std::runtime_error("the content root " + options_.root.string() + " is not a folder");
-  }
   if (options_.certFile.empty() != options_.keyFile.empty()) {
     throw std::runtime_error("a certificate and its key go together (--cert with --key)");
   }
@@ -156,6 +167,17 @@ void ContentServer::start() {
     throw std::runtime_error("--ca-out writes the CA made at start; a given certificate has a CA of its own");
   }
   if (!isIpAddress(options_.bind)) throw std::runtime_error("cannot listen on " + options_.bind + " (not a numeric address)");
+  treeFd_ = openTree(options_.root);
+  try {
+    std::error_code ec;
+    root_ = std::filesystem::read_symlink(descriptorPath(treeFd_), ec);
+    if (ec) throw std::runtime_error("cannot name the folder held open for the content root (lumora-serve needs /proc)");
+    workerUser_ = workerUserFor(treeFd_);
+    requireReadable(treeFd_, root_, workerUser_);
+  } catch (...) {
+    stop();
+    throw;
+  }
 
   std::string chain, key;
   if (options_.certFile.empty()) {
@@ -176,8 +198,6 @@ void ContentServer::start() {
     writePrivate(folder_ / OwnerFile, std::to_string(::getpid()) + "\n");
     writePrivate(folder_ / "server.pem", chain);
     writePrivate(folder_ / "server.key", key);
-    // nginx reads the tree through this link, whatever characters its path holds.
-    std::filesystem::create_directory_symlink(root_, folder_ / "root");
     bool started = false;
     for (int attempt = 0; attempt < StartAttempts && !started; ++attempt) {
       bool portTaken = false;
@@ -216,13 +236,14 @@ bool ContentServer::tryStart(bool& portTaken) {
   site.httpsListen = listenAddress(options_.bind, httpsPort_);
   site.probeListen = listenAddress(options_.bind, probePort_);
   site.serverName = "localhost";
-  site.root = (folder_ / "root").string();
+  site.root = heldTree();
+  site.rootHeldOpen = true;
   site.certificate = (folder_ / "server.pem").string();
   site.certificateKey = (folder_ / "server.key").string();
   site.clientTime = nginxTime(options_.clientTime);
   PrefixValues prefix;
   prefix.folder = folder_.string();
-  prefix.user = workerUser();
+  if (workerUser_.switches) prefix.user = workerUser_.name + " " + workerUser_.group;
   std::filesystem::remove(folder_ / "nginx.conf");
   std::filesystem::remove(folder_ / "error.log");
   writePrivate(folder_ / "nginx.conf", nginxConfig(prefix, site));
@@ -233,6 +254,7 @@ bool ContentServer::tryStart(bool& portTaken) {
   launch.config = folder_ / "nginx.conf";
   launch.errorLog = folder_ / "error.log";
   launch.output = folder_ / "nginx.out";
+  launch.folder = treeFd_;
   nginx_ = std::make_unique<NginxProcess>(launch);
 
   // nginx writes its pid file once its sockets listen; a connection to each
@@ -280,6 +302,8 @@ void ContentServer::stop() {
   }
   if (lockFd_ >= 0) ::close(lockFd_);
   lockFd_ = -1;
+  if (treeFd_ >= 0) ::close(treeFd_);
+  treeFd_ = -1;
 }
 
 bool ContentServer::failed() const { return started_ && nginx_ && nginx_->ended(); }

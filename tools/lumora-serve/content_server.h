@@ -3,13 +3,19 @@
 // with a configuration written into a private folder (see nginx_config.h),
 // serving the files of a content tree over HTTPS (HTTP/2 and HTTP/1.1) and
 // answering every GET on a plain-HTTP port with 204 for the app's
-// reachability probe. Only GET and HEAD of regular files inside the tree are
-// answered; a request with a body is refused (413), other methods get 405.
-// Both ports listen on loopback unless told otherwise.
+// reachability probe. Only GET and HEAD of regular files at
+// Lumora/<folder>/<file> in the tree, with no name that begins with a dot,
+// are answered; a request with a body is refused (413), other methods get
+// 405. Both ports listen on loopback unless told otherwise. The tree is held
+// open from the start, so that nothing renamed or linked on its path
+// afterwards changes what is served; nginx's workers never run as root (see
+// worker_user.h), and a tree they cannot read is refused at start.
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+#include "lumora-serve/worker_user.h"
 
 namespace lumora::serve {
 
@@ -72,7 +78,9 @@ class ContentServer {
   std::string nginxSays() const;
 
   ServeOptions options_;
-  std::filesystem::path root_;  // canonical
+  std::filesystem::path root_;  // the folder held open, by its path at the start
+  int treeFd_ = -1;             // the tree, held open for nginx while the run lives
+  WorkerUser workerUser_;
   std::filesystem::path folder_;
   int lockFd_ = -1;  // held while the run lives: its folder is not a leftover
   std::string caPem_;

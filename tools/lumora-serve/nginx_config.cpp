@@ -54,14 +54,14 @@ server {
     types { }
     default_type application/octet-stream;
     autoindex off;
-    # No symbolic link below the root is followed, so none leads out of it.
-    disable_symlinks on from=$document_root;
-
-    location / {
-        # Regular files only: a folder is not found, with or without its slash.
+{{symlink_rule}}
+    # Only Lumora/<server folder>/<file> is served, where no name begins with
+    # a dot; any other path is not found, without a look at the disk.
+    location ~ ^/Lumora/[^./][^/]*/[^./][^/]*$ {
+        # Regular files only: a folder is not found.
         try_files $uri =404;
     }
-    location ~ /$ {
+    location / {
         return 404;
     }
 }
@@ -100,6 +100,19 @@ http {
     scgi_temp_path {{folder}}/scgi;
 
 {{site}}}
+)";
+
+// How far nginx looks for links on the way to a file.
+constexpr std::string_view EveryComponent = R"(    # No symbolic link is followed on the way to a file: every component of its
+    # path is checked at each request, from /, so nothing renamed or linked on
+    # the tree's path while nginx runs leads out of it. Give root by its real
+    # path, with no link on it.
+    disable_symlinks on;
+)";
+constexpr std::string_view BelowHeldRoot = R"(    # root is the tree's folder itself, held open since the start: whatever is
+    # renamed or linked on its path, it stays that folder. No symbolic link
+    # below it is followed.
+    disable_symlinks on from=$document_root;
 )";
 
 using Values = std::vector<std::pair<std::string_view, std::string>>;
@@ -155,6 +168,7 @@ std::string nginxSite(const SiteValues& site) {
                              {"probe_listen", site.probeListen},
                              {"server_name", site.serverName},
                              {"root", site.root},
+                             {"symlink_rule", std::string(site.rootHeldOpen ? BelowHeldRoot : EveryComponent)},
                              {"certificate", site.certificate},
                              {"certificate_key", site.certificateKey}});
 }

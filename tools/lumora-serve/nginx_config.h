@@ -12,6 +12,10 @@ struct SiteValues {
   std::string probeListen;
   std::string serverName;
   std::string root;  // the served tree: root/Lumora/<server folder>/<file>
+  // root names a folder held open (/proc/self/fd/N) rather than a path:
+  // links are looked for below it only. Otherwise every component of root's
+  // path is checked at each request.
+  bool rootHeldOpen = false;
   std::string certificate;
   std::string certificateKey;
   // How long a client may take for its TLS handshake and request head, between

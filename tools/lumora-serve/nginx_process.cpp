@@ -27,9 +27,16 @@ struct Fd {
   Fd& operator=(const Fd&) = delete;
 };
 
+// A copy of fd numbered above every descriptor the child is handed, so that
+// no dup2 there lands on the source of another one, nor on itself (which
+// would keep close-on-exec): our own stdio may have been closed, and then
+// the files opened for nginx's took its numbers.
+int aboveHanded(int fd) { return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, PassedFolderFd + 1); }
+
 // The child between fork and exec: only async-signal-safe calls. Any failure
 // is written to report as an errno before the child exits.
-[[noreturn]] void becomeNginx(pid_t parent, int input, int output, int report, const char* program, char** argv) {
+[[noreturn]] void becomeNginx(pid_t parent, int input, int output, int report, int folder, const char* program,
+                              char** argv) {
   ::setpgid(0, 0);
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   // The parent may have died before the line above: then nobody would stop us.
@@ -40,13 +47,17 @@ struct Fd {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  constexpr int ReportFd = 3;
+  static_assert(ReportFd < PassedFolderFd);
   bool ok = ::dup2(input, STDIN_FILENO) >= 0 && ::dup2(output, STDOUT_FILENO) >= 0 &&
-            ::dup2(output, STDERR_FILENO) >= 0 && ::dup2(report, 3) >= 0 && ::fcntl(3, F_SETFD, FD_CLOEXEC) == 0;
+            ::dup2(output, STDERR_FILENO) >= 0 && ::dup2(report, ReportFd) >= 0 &&
+            ::fcntl(ReportFd, F_SETFD, FD_CLOEXEC) == 0;
+  if (ok) ok = folder < 0 ? ::close(PassedFolderFd) == 0 || errno == EBADF : ::dup2(folder, PassedFolderFd) >= 0;
   // Nothing else of ours (sockets, files of the tests) is nginx's.
-  if (ok) ok = ::close_range(4, UINT_MAX, 0) == 0;
+  if (ok) ok = ::close_range(PassedFolderFd + 1, UINT_MAX, 0) == 0;
   if (ok) ::execv(program, argv);
   int error = errno;
-  ssize_t written = ::write(3, &error, sizeof error);
+  ssize_t written = ::write(ReportFd, &error, sizeof error);
   (void)written;
   ::_exit(127);
 }
@@ -62,16 +73,19 @@ NginxProcess::NginxProcess(const NginxLaunch& launch) {
   for (auto& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  Fd input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
-  Fd output(::open(launch.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-  int pipeFds[2];
-  if (input.fd < 0 || output.fd < 0 || ::pipe2(pipeFds, O_CLOEXEC) != 0)
+  Fd input(aboveHanded(Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC)).fd));
+  Fd output(aboveHanded(
+      Fd(::open(launch.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600)).fd));
+  Fd folder(aboveHanded(launch.folder));
+  int pipeFds[2] = {-1, -1};
+  if (input.fd < 0 || output.fd < 0 || (launch.folder >= 0 && folder.fd < 0) || ::pipe2(pipeFds, O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("cannot prepare to run nginx: ") + std::strerror(errno));
-  Fd reportRead(pipeFds[0]), reportWrite(pipeFds[1]);
+  Fd reportRead(pipeFds[0]), reportWrite(aboveHanded(Fd(pipeFds[1]).fd));
+  if (reportWrite.fd < 0) throw std::runtime_error(std::string("cannot prepare to run nginx: ") + std::strerror(errno));
 
   parent_ = ::getpid();
   pid_ = ::fork();
-  if (pid_ == 0) becomeNginx(parent_, input.fd, output.fd, reportWrite.fd, launch.program.c_str(), argv.data());
+  if (pid_ == 0) becomeNginx(parent_, input.fd, output.fd, reportWrite.fd, folder.fd, launch.program.c_str(), argv.data());
   if (pid_ < 0) throw std::runtime_error(std::string("cannot run nginx: fork: ") + std::strerror(errno));
   ::close(reportWrite.fd);
   reportWrite.fd = -1;
@@ -83,7 +97,7 @@ NginxProcess::NginxProcess(const NginxLaunch& launch) {
     got = ::read(reportRead.fd, &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   if (got == static_cast<ssize_t>(sizeof error)) {
-    reap(true);
+    reap();
     throw std::runtime_error("cannot run nginx (" + launch.program + "): " + std::strerror(error) +
                              "; lumora-serve needs Debian's nginx-light");
   }
@@ -91,32 +105,42 @@ NginxProcess::NginxProcess(const NginxLaunch& launch) {
 
 NginxProcess::~NginxProcess() { stop(); }
 
-bool NginxProcess::reap(bool block) {
-  if (status_) return true;
-  int status = 0;
-  pid_t r;
+bool NginxProcess::hasEnded(bool block) {
+  if (ended_) return true;
+  siginfo_t info{};
+  int r;
   do {
-    r = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
   } while (r < 0 && errno == EINTR);
-  if (r == 0) return false;
-  status_ = r == pid_ ? status : -1;
-  return true;
+  // Not ours to wait for (ECHILD) counts as ended: there is nothing to stop.
+  ended_ = r < 0 || info.si_pid == pid_;
+  return ended_;
 }
 
-bool NginxProcess::ended() { return ::getpid() == parent_ && reap(false); }
+void NginxProcess::reap() {
+  int status = 0;
+  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+  }
+}
+
+bool NginxProcess::ended() { return ::getpid() == parent_ && pid_ > 0 && hasEnded(false); }
 
 void NginxProcess::stop(std::chrono::milliseconds grace) {
   // A forked copy of this process leaves its parent's nginx alone.
   if (pid_ <= 0 || ::getpid() != parent_) return;
-  if (!ended()) {
+  if (!hasEnded(false)) {
     ::kill(pid_, SIGTERM);
     auto deadline = std::chrono::steady_clock::now() + grace;
-    while (!ended() && std::chrono::steady_clock::now() < deadline)
+    while (!hasEnded(false) && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The master has not ended, so the group is still its own.
+    if (!hasEnded(false)) ::kill(-pid_, SIGKILL);
+    hasEnded(true);
   }
-  // Whatever is left of the group (a worker of a master that did not stop it).
+  // Whatever is left of the group (a worker of a master that did not stop
+  // it): the master's zombie still holds the group's number.
   ::kill(-pid_, SIGKILL);
-  reap(true);
+  reap();
   pid_ = -1;
 }
 

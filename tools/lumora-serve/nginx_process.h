@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 namespace lumora::serve {
+
+// The descriptor number at which nginx finds NginxLaunch::folder.
+inline constexpr int PassedFolderFd = 4;
 
 struct NginxLaunch {
   std::string program = "/usr/sbin/nginx";
@@ -19,6 +21,9 @@ struct NginxLaunch {
   std::filesystem::path config;  // nginx -c
   std::filesystem::path errorLog;  // nginx -e: where it writes before it reads its configuration
   std::filesystem::path output;    // its stdout and stderr
+  // An open folder handed to nginx (and so to its workers) as PassedFolderFd;
+  // -1: none.
+  int folder = -1;
 };
 
 class NginxProcess {
@@ -30,18 +35,21 @@ class NginxProcess {
   NginxProcess& operator=(const NginxProcess&) = delete;
 
   pid_t pid() const { return pid_; }
-  // True once the master has ended (it is reaped then).
+  // True once the master has ended. It is not reaped before stop(): while
+  // its zombie holds the pid, no other process or group can take that number.
   bool ended();
   // Fast shutdown (SIGTERM: the master stops its workers and exits); after
-  // grace, the whole process group is killed. Idempotent.
+  // grace, the whole process group is killed. Whatever is left of the group
+  // is killed before the master is reaped. Idempotent.
   void stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
 
  private:
-  bool reap(bool block);
+  bool hasEnded(bool block);
+  void reap();
 
   pid_t parent_ = -1;
   pid_t pid_ = -1;
-  std::optional<int> status_;
+  bool ended_ = false;
 };
 
 }  // namespace lumora::serve
