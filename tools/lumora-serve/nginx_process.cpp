@@ -112,7 +112,9 @@ bool NginxProcess::hasEnded(bool block) {
   do {
     r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
   } while (r < 0 && errno == EINTR);
-  // Not ours to wait for (ECHILD) counts as ended: there is nothing to stop.
+  // Not ours to wait for (ECHILD): someone else reaped it, so its number and
+  // group may already be another's; there is nothing left for us to stop.
+  reapedElsewhere_ = r < 0 && errno == ECHILD;
   ended_ = r < 0 || info.si_pid == pid_;
   return ended_;
 }
@@ -136,6 +138,10 @@ void NginxProcess::stop(std::chrono::milliseconds grace) {
     // The master has not ended, so the group is still its own.
     if (!hasEnded(false)) ::kill(-pid_, SIGKILL);
     hasEnded(true);
+  }
+  if (reapedElsewhere_) {
+    pid_ = -1;
+    return;
   }
   // Whatever is left of the group (a worker of a master that did not stop
   // it): the master's zombie still holds the group's number.

@@ -50,6 +50,7 @@ class NginxProcess {
   pid_t parent_ = -1;
   pid_t pid_ = -1;
   bool ended_ = false;
+  bool reapedElsewhere_ = false;
 };
 
 }  // namespace lumora::serve
