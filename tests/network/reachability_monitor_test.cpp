@@ -177,8 +177,9 @@ TEST_F(MonitorFixture, ProbeNeverWaitsBehindGetsToItsHost) {
 }
 
 // The probe's socket is numbered past what an fd_set holds: the wait still
-// watches it and returns once the answer is there, not when the probe's own
-// timers run out (the bounds here are 30 s; the server answers at once).
+// watches it, returning once the answer is there (a second after the ask),
+// neither when the probe's own bounds run out (30 s) nor again and again
+// before the answer comes.
 TEST_F(MonitorFixture, ProbeSocketNumberedPastAnFdSetIsWaitedOn) {
   constexpr int HighFd = FD_SETSIZE + 64;
   rlimit files{};
@@ -188,7 +189,7 @@ TEST_F(MonitorFixture, ProbeSocketNumberedPastAnFdSetIsWaitedOn) {
     if (files.rlim_cur < HighFd + 64 || ::setrlimit(RLIMIT_NOFILE, &files) != 0)
       GTEST_SKIP() << "cannot open " << HighFd << " files";
   }
-  testing::TruncatingServer answers;  // any HTTP response counts; it never selects on a socket
+  testing::TruncatingServer answers(1000);  // any HTTP response counts
   t->setSetting(settings::ProbeTimeoutMs, "30000");
   t->setSetting(settings::ConnectTimeoutMs, "30000");
   // Every lower number taken: the probe's socket gets one at HighFd or above.
@@ -205,7 +206,8 @@ TEST_F(MonitorFixture, ProbeSocketNumberedPastAnFdSetIsWaitedOn) {
   r.attach(m);
   const auto start = std::chrono::steady_clock::now();
   m.start();
-  for (int i = 0; i < 100 && r.codes.empty(); ++i) {
+  int waits = 0;
+  for (; waits < 1000 && r.codes.empty(); ++waits) {
     client().wait(30000);
     t->tick();
   }
@@ -213,6 +215,7 @@ TEST_F(MonitorFixture, ProbeSocketNumberedPastAnFdSetIsWaitedOn) {
   for (int fd : taken) ::close(fd);
   EXPECT_EQ(r.codes, Codes{ServiceAvailable});
   EXPECT_LT(waited, 10.0) << "the wait did not see the probe's socket";
+  EXPECT_LT(waits, 50) << "the wait looked again and again instead of watching the socket";
 }
 
 // --- one report per start

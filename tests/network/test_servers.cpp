@@ -216,9 +216,9 @@ void LoopbackHttpServer::hold() {
   --heldNow_;
 }
 
-TruncatingServer::TruncatingServer() {
+TruncatingServer::TruncatingServer(int pauseMs) {
   fd_ = listenLoopback(16, port_);
-  thread_ = std::thread([fd = fd_] {
+  thread_ = std::thread([fd = fd_, pauseMs] {
     for (;;) {
       int c = ::accept(fd, nullptr, nullptr);
       if (c < 0) return;  // the listening socket was shut down
@@ -231,6 +231,7 @@ TruncatingServer::TruncatingServer() {
         if (n <= 0) break;
         request.append(buf, static_cast<std::size_t>(n));
       }
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
       std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\nContent-Type: application/octet-stream\r\n\r\n" +
                           testBody(3000);
       ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);

@@ -86,10 +86,11 @@ class LoopbackHttpServer {
 };
 
 // Plain HTTP: every connection gets a response that announces 10000 bytes,
-// then 3000 bytes of body, then the connection closes.
+// then 3000 bytes of body, then the connection closes; the response comes
+// pauseMs after the request. Blocking calls only, so any socket number serves.
 class TruncatingServer {
  public:
-  TruncatingServer();
+  explicit TruncatingServer(int pauseMs = 0);
   ~TruncatingServer();
   TruncatingServer(const TruncatingServer&) = delete;
   TruncatingServer& operator=(const TruncatingServer&) = delete;

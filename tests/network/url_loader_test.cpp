@@ -287,7 +287,8 @@ TEST_F(HttpFixture, CodedBodiesPastTheirBoundOrInAnUnknownCodingFail) {
     std::string why;
   };
   const Case cases[] = {
-      {"ten million zeros in a few KiB", "/zeros/10000000", 1000, "cap of 1000 bytes"},
+      // About 10 KB coded, far within the bound; ten million bytes decoded.
+      {"ten million zeros, coded in a tenth of the bound", "/zeros/10000000", 100000, "cap of 100000 bytes"},
       {"one byte past the bound once decoded", "/coded/gzip/3", file3 - 1, "cap of " + std::to_string(file3 - 1)},
       {"a coding the client cannot decode", "/coded/raw-compress/3", std::nullopt, "\"compress\""},
       {"gzip that is not gzip", "/coded/raw-gzip/3", std::nullopt, "\"gzip\""},
