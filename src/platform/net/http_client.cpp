@@ -453,7 +453,8 @@ void HttpClient::poll() {
       if (user) ended.emplace_back(static_cast<Transfer*>(user)->id, static_cast<int>(msg->data.result));
     }
   }
-  for (auto [id, code] : ended) transfers_.at(id)->ending = true;
+  for (auto [id, code] : ended)
+    if (auto it = transfers_.find(id); it != transfers_.end()) it->second->ending = true;
   std::sort(ended.begin(), ended.end());
   for (auto [id, code] : ended) finish(id, code);
   endOverdue();
