@@ -10,6 +10,7 @@
 
 #include "lumora-serve/test_certificate.h"
 #include "platform/atomic_file.h"
+#include "test_servers.h"
 
 namespace lumora::testing {
 namespace {
@@ -107,6 +108,16 @@ ScriptedContentServer::ScriptedContentServer(std::filesystem::path root) : root_
         body->append(ExtraBytes, 'x');
         res.set_content(*body, ContentType);
         return;
+      case Reply::Gzip:
+      case Reply::Deflate:
+      case Reply::GzipPastItsLength:
+      case Reply::UnknownCoding: {
+        const char* coding = reply == Reply::Deflate ? "deflate" : reply == Reply::UnknownCoding ? "compress" : "gzip";
+        if (reply == Reply::GzipPastItsLength) body->append(ExtraBytes, 'x');
+        res.set_header("Content-Encoding", coding);
+        res.set_content(reply == Reply::UnknownCoding ? *body : codedAs(*body, coding), ContentType);
+        return;
+      }
       case Reply::LongerNoLength:
         res.set_chunked_content_provider(ContentType, [body](std::size_t offset, httplib::DataSink& sink) {
           static const std::string extra(ExtraBytes, 'x');

@@ -26,6 +26,11 @@ enum class Reply {
   Endless,   // chunked, no length, never ends
   Longer,    // the file's bytes and 64 KiB more, all announced
   LongerNoLength,  // the file's bytes, then 64 KiB more in a second chunk, no length
+  // Coded whatever the request asks, with the coded length announced:
+  Gzip,              // the file's bytes gzip-coded
+  Deflate,           // the file's bytes deflate-coded
+  GzipPastItsLength,  // gzip-coded: the file's bytes and 64 KiB more, a few hundred bytes coded
+  UnknownCoding,     // the file's bytes labelled "compress", a coding libcurl cannot decode
 };
 
 class ScriptedContentServer {
@@ -41,6 +46,7 @@ class ScriptedContentServer {
   void replyToOthers(Reply r);
 
   std::string baseUrl() const;  // "https://127.0.0.1:<port>"
+  int port() const { return port_; }
   const std::string& caCertificatePem() const { return caPem_; }
   int requests(const std::string& fileName) const;
   int totalRequests() const;

@@ -160,6 +160,48 @@ TEST_F(SharedConnections, ConnectionLostMidRunFailsOnlyItsTransfer) {
   EXPECT_EQ(client().running(), 0u);
 }
 
+// A relay in front of the server resets one connection attempt. The GET that
+// made it fails; the others wait for the host's other connections, unless the
+// host has none serving or being made: then they fail with it, in one line.
+TEST_F(SharedConnections, AResetAttemptFailsTheOthersOnlyWhenTheHostHasNoOtherConnection) {
+  struct Case {
+    const char* name;
+    int reset;      // the attempt reset, from 1
+    int completes;  // of N
+    int failedInTheLine;
+  };
+  constexpr int N = 40;
+  const Case cases[] = {
+      {"the first: nothing else is serving or being made", 1, 0, N},
+      {"the second, beside the first serving", 2, N - 1, 1},
+      {"the fourth, beside others being made", 4, N - 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.diags.clear();
+    testing::ResettingRelay relay(server_.port(), c.reset);
+    std::vector<std::string> urls;
+    for (int i = 0; i < N; ++i) urls.push_back("https://127.0.0.1:" + std::to_string(relay.port()) + "/file/" + std::to_string(i));
+    Batch b(owner, urls);
+    settle();
+    EXPECT_GE(relay.accepted(), c.reset);
+    EXPECT_EQ(b.completes(), c.completes);
+    for (int i = 0; i < N; ++i) {
+      const auto& r = b.got[static_cast<std::size_t>(i)];
+      if (r.completes == 1) {
+        EXPECT_TRUE(r.body == asBytes(testBody(testing::testFileSize(i), static_cast<unsigned>(i)))) << i;
+      }
+    }
+    ASSERT_EQ(t.diags.size(), 1u) << t.diags.back();
+    const bool many = t.diags[0].find(" more to ") != std::string::npos;
+    EXPECT_EQ(many, c.failedInTheLine > 1) << t.diags[0];
+    if (many) {
+      EXPECT_NE(t.diags[0].find(" and " + std::to_string(c.failedInTheLine - 1) + " more"), std::string::npos) << t.diags[0];
+    }
+    EXPECT_EQ(client().running(), 0u);
+  }
+}
+
 // nginx with HTTP/2: a whole list asked for at once goes over one connection.
 TEST(SharedConnectionsHttp2, WholeListAtOnceGoesOverOneConnection) {
   if (!serve_test::NginxServer::available()) {

@@ -1,6 +1,11 @@
 // ReachabilityMonitor against servers on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/select.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -169,6 +174,48 @@ TEST_F(MonitorFixture, ProbeNeverWaitsBehindGetsToItsHost) {
   for (const auto& l : held) EXPECT_TRUE(l->busy()) << "the GETs still hold their connections";
   https_.releaseHeld();
   settle();
+}
+
+// The probe's socket is numbered past what an fd_set holds: the wait still
+// watches it, returning once the answer is there (a second after the ask),
+// neither when the probe's own bounds run out (30 s) nor again and again
+// before the answer comes.
+TEST_F(MonitorFixture, ProbeSocketNumberedPastAnFdSetIsWaitedOn) {
+  constexpr int HighFd = FD_SETSIZE + 64;
+  rlimit files{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+  if (files.rlim_cur < HighFd + 64) {
+    files.rlim_cur = std::min<rlim_t>(files.rlim_max, 2 * HighFd);
+    if (files.rlim_cur < HighFd + 64 || ::setrlimit(RLIMIT_NOFILE, &files) != 0)
+      GTEST_SKIP() << "cannot open " << HighFd << " files";
+  }
+  testing::TruncatingServer answers(1000);  // any HTTP response counts
+  t->setSetting(settings::ProbeTimeoutMs, "30000");
+  t->setSetting(settings::ConnectTimeoutMs, "30000");
+  // Every lower number taken: the probe's socket gets one at HighFd or above.
+  std::vector<int> taken;
+  while (taken.empty() || (taken.back() >= 0 && taken.back() < HighFd)) taken.push_back(::open("/dev/null", O_RDONLY));
+  if (taken.back() < 0) {
+    taken.pop_back();
+    for (int fd : taken) ::close(fd);
+    GTEST_SKIP() << "ran out of files";
+  }
+
+  ReachabilityMonitor m(owner, answers.url());
+  Reports r;
+  r.attach(m);
+  const auto start = std::chrono::steady_clock::now();
+  m.start();
+  int waits = 0;
+  for (; waits < 1000 && r.codes.empty(); ++waits) {
+    client().wait(30000);
+    t->tick();
+  }
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (int fd : taken) ::close(fd);
+  EXPECT_EQ(r.codes, Codes{ServiceAvailable});
+  EXPECT_LT(waited, 10.0) << "the wait did not see the probe's socket";
+  EXPECT_LT(waits, 50) << "the wait looked again and again instead of watching the socket";
 }
 
 // --- one report per start

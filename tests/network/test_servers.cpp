@@ -2,11 +2,13 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <chrono>
 #include <csignal>
@@ -51,6 +53,24 @@ std::string testBody(std::size_t n, unsigned seed) {
 
 std::size_t testFileSize(int i) { return 500 + static_cast<std::size_t>(i) * 7919 % 150000; }
 
+std::string codedAs(const std::string& plain, const std::string& coding) {
+  if (coding != "gzip" && coding != "deflate") throw std::invalid_argument("no coder for " + coding);
+  z_stream z{};
+  // 31: deflate in a gzip wrapper; 15: in a zlib wrapper, which is HTTP's "deflate".
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, coding == "gzip" ? 31 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("zlib");
+  std::string out(deflateBound(&z, static_cast<uLong>(plain.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+  z.avail_in = static_cast<uInt>(plain.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw std::runtime_error("zlib");
+  return out;
+}
+
 LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullptr) {
   std::signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the test
   if (tls)
@@ -66,6 +86,7 @@ LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullpt
     std::lock_guard<std::mutex> lock(mutex_);
     clientPorts_.insert(req.remote_port);
     paths_.push_back(req.path);
+    if (req.has_header("Accept-Encoding")) ++namingCodings_;
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
@@ -75,6 +96,21 @@ LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullpt
   s.Get(R"(/file/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
     int i = static_cast<int>(number(req));
     res.set_content(testBody(testFileSize(i), static_cast<unsigned>(i)), "application/octet-stream");
+  });
+  s.Get(R"(/coded/([a-z-]+)/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+    std::string coding = req.matches[1].str();
+    const int i = std::stoi(req.matches[2].str());
+    std::string body = testBody(testFileSize(i), static_cast<unsigned>(i));
+    if (coding.starts_with("raw-"))
+      coding.erase(0, 4);
+    else
+      body = codedAs(body, coding);
+    res.set_header("Content-Encoding", coding);
+    res.set_content(body, "application/octet-stream");
+  });
+  s.Get(R"(/zeros/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Content-Encoding", "gzip");
+    res.set_content(codedAs(std::string(number(req), '\0'), "gzip"), "application/octet-stream");
   });
   s.Get(R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
     auto body = std::make_shared<std::string>(testBody(number(req)));
@@ -154,6 +190,11 @@ std::vector<std::string> LoopbackHttpServer::pathsRequested() const {
   return paths_;
 }
 
+int LoopbackHttpServer::requestsNamingCodings() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return namingCodings_;
+}
+
 int LoopbackHttpServer::heldNow() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return heldNow_;
@@ -175,9 +216,9 @@ void LoopbackHttpServer::hold() {
   --heldNow_;
 }
 
-TruncatingServer::TruncatingServer() {
+TruncatingServer::TruncatingServer(int pauseMs) {
   fd_ = listenLoopback(16, port_);
-  thread_ = std::thread([fd = fd_] {
+  thread_ = std::thread([fd = fd_, pauseMs] {
     for (;;) {
       int c = ::accept(fd, nullptr, nullptr);
       if (c < 0) return;  // the listening socket was shut down
@@ -190,6 +231,7 @@ TruncatingServer::TruncatingServer() {
         if (n <= 0) break;
         request.append(buf, static_cast<std::size_t>(n));
       }
+      std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
       std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\nContent-Type: application/octet-stream\r\n\r\n" +
                           testBody(3000);
       ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
@@ -205,6 +247,57 @@ TruncatingServer::~TruncatingServer() {
 }
 
 std::string TruncatingServer::url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/file"; }
+
+ResettingRelay::ResettingRelay(int upstreamPort, int reset) : upstream_(upstreamPort), reset_(reset) {
+  fd_ = listenLoopback(SOMAXCONN, port_);
+  acceptor_ = std::thread([this] {
+    for (;;) {
+      int c = ::accept(fd_, nullptr, nullptr);
+      if (c < 0) return;  // the listening socket was shut down
+      if (++accepted_ == reset_) {
+        linger now{1, 0};  // close with a reset, not a goodbye
+        ::setsockopt(c, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        ::close(c);
+        continue;
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      relays_.emplace_back([this, c] { relay(c); });
+    }
+  });
+}
+
+ResettingRelay::~ResettingRelay() {
+  stopping_ = true;
+  ::shutdown(fd_, SHUT_RDWR);
+  acceptor_.join();
+  for (auto& r : relays_) r.join();
+  ::close(fd_);
+}
+
+void ResettingRelay::relay(int client) {
+  int server = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(static_cast<std::uint16_t>(upstream_));
+  if (server >= 0 && ::connect(server, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    pollfd fds[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+    char buf[16384];
+    // Until either side hangs up; the poll's bound lets the relay see the end of the test.
+    while (!stopping_) {
+      if (::poll(fds, 2, 100) < 0) break;
+      bool open = true;
+      for (int from = 0; from < 2 && open; ++from) {
+        if (!fds[from].revents) continue;
+        ssize_t n = ::recv(fds[from].fd, buf, sizeof buf, 0);
+        open = n > 0 && ::send(fds[1 - from].fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
+      }
+      if (!open) break;
+    }
+  }
+  if (server >= 0) ::close(server);
+  ::close(client);
+}
 
 SilentListener::SilentListener() { fd_ = listenLoopback(16, port_); }
 

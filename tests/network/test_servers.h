@@ -1,7 +1,8 @@
 #pragma once
 // Servers on 127.0.0.1 for the network tests: an HTTP(S) server with fixed
-// routes, a raw socket server that cuts its body short, a listener that never
-// answers, and a port with nothing listening.
+// routes, a raw socket server that cuts its body short, a relay that resets
+// one connection attempt, a listener that never answers, and a port with
+// nothing listening.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -24,6 +25,9 @@ namespace lumora::testing {
 std::string testBody(std::size_t n, unsigned seed = 0);
 // The size of the body of route /file/<i>.
 std::size_t testFileSize(int i);
+// The bytes in a content coding: "gzip" or "deflate" (zlib's stream), as a
+// server sends them under that Content-Encoding.
+std::string codedAs(const std::string& plain, const std::string& coding);
 
 // Routes:
 //   /body/<n>       n bytes (testBody(n)) with a Content-Length
@@ -35,7 +39,13 @@ std::size_t testFileSize(int i);
 //   /held/<n>       waits until releaseHeld(), then n bytes (testBody(n))
 //   /endless        chunked, no length, never ends
 //   /drip/<n>[/...] announces n bytes and sends one a second
-// Connections are kept alive between requests (up to 100 each).
+//   /coded/<c>/<i>  the body of /file/<i> in coding c (gzip, deflate) under
+//                   Content-Encoding c, with the coded length; raw-<c>: the
+//                   plain bytes under Content-Encoding c
+//   /zeros/<n>      n zero bytes gzip-coded (a few bytes per KiB)
+// Every reply is sent this way whatever the request asks, as RFC 9110 lets a
+// server do when the request names no coding. Connections are kept alive
+// between requests (up to 100 each).
 class LoopbackHttpServer {
  public:
   // HTTPS with the given certificate and key; plain HTTP when tls is null.
@@ -52,6 +62,8 @@ class LoopbackHttpServer {
   std::size_t connectionsSeen() const;
   // Every path requested so far, in the order the requests arrived.
   std::vector<std::string> pathsRequested() const;
+  // Requests so far that sent an Accept-Encoding header.
+  int requestsNamingCodings() const;
   // Requests of /held/<n> waiting now; releaseHeld() answers them and every later one.
   int heldNow() const;
   void releaseHeld();
@@ -63,6 +75,7 @@ class LoopbackHttpServer {
   std::condition_variable heldChanged_;
   std::set<int> clientPorts_;
   std::vector<std::string> paths_;
+  int namingCodings_ = 0;
   int heldNow_ = 0;
   bool released_ = false;
   std::unique_ptr<httplib::Server> server_;
@@ -73,10 +86,11 @@ class LoopbackHttpServer {
 };
 
 // Plain HTTP: every connection gets a response that announces 10000 bytes,
-// then 3000 bytes of body, then the connection closes.
+// then 3000 bytes of body, then the connection closes; the response comes
+// pauseMs after the request. Blocking calls only, so any socket number serves.
 class TruncatingServer {
  public:
-  TruncatingServer();
+  explicit TruncatingServer(int pauseMs = 0);
   ~TruncatingServer();
   TruncatingServer(const TruncatingServer&) = delete;
   TruncatingServer& operator=(const TruncatingServer&) = delete;
@@ -86,6 +100,33 @@ class TruncatingServer {
   int fd_ = -1;
   int port_ = -1;
   std::thread thread_;
+};
+
+// A TCP relay on 127.0.0.1 in front of another loopback port: the connection
+// accepted as number `reset` (from 1) is reset at once, before a byte of it is
+// read, as a server with a full backlog or at its limit does; every other
+// connection is relayed to the port both ways.
+class ResettingRelay {
+ public:
+  ResettingRelay(int upstreamPort, int reset);
+  ~ResettingRelay();
+  ResettingRelay(const ResettingRelay&) = delete;
+  ResettingRelay& operator=(const ResettingRelay&) = delete;
+  int port() const { return port_; }
+  int accepted() const { return accepted_; }
+
+ private:
+  void relay(int client);
+
+  int fd_ = -1;
+  int port_ = -1;
+  int upstream_;
+  int reset_;
+  std::atomic<int> accepted_{0};
+  std::atomic<bool> stopping_{false};
+  std::mutex mutex_;
+  std::vector<std::thread> relays_;
+  std::thread acceptor_;
 };
 
 // A port whose connections the kernel accepts and nobody ever reads or answers.

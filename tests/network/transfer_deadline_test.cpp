@@ -144,9 +144,10 @@ TEST_F(TransferEnds, HeldOrDrippedGetsEndAtTheirDeadlineQueuedOnesToo) {
       {"held without an answer", "/held/100?"},
       {"dripped a byte a second", "/drip/100/"},
   };
-  // More than the six connections a host gets: the rest wait in the queue,
-  // and their deadline counts that wait.
-  constexpr int N = 10;
+  // More than twice the six connections a host gets: the rest wait in the
+  // queue, and their deadline counts that wait. A clock started only at the
+  // connection would end the last of them three deadlines after the ask.
+  constexpr int N = 13;
   constexpr int DeadlineMs = 2000;
   t->setSetting(settings::TransferTimeoutMs, std::to_string(DeadlineMs));
   for (const auto& c : cases) {
@@ -156,7 +157,9 @@ TEST_F(TransferEnds, HeldOrDrippedGetsEndAtTheirDeadlineQueuedOnesToo) {
     auto start = Clock::now();
     // The server would hold them 20 s, or drip for 100 s.
     ASSERT_TRUE(t->settle(DeadlineMs + 10000));
-    EXPECT_GE(secondsSince(start), DeadlineMs / 1000.0 - 0.1) << "not before the deadline";
+    const double took = secondsSince(start);
+    EXPECT_GE(took, DeadlineMs / 1000.0 - 0.1) << "not before the deadline";
+    EXPECT_LT(took, 2 * DeadlineMs / 1000.0) << "the queued GETs' clocks started late";
     EXPECT_FALSE(b.anyBusy());
     EXPECT_EQ(b.completes(), 0);
     EXPECT_EQ(getsDiagnosed(), N);

@@ -241,6 +241,77 @@ TEST_F(HttpFixture, BodiesWithinTheirBoundsShareTheRunBoundAndGiveItBack) {
   EXPECT_TRUE(t.diags.empty());
 }
 
+// --- bodies in a content coding, sent whatever the request asks
+
+// Decoded whole; progress counts the bytes as they came, against the coded
+// length announced, so "all of it" is shown only when all of it has arrived.
+TEST_F(HttpFixture, CodedBodiesAreDecodedWithinTheirBound) {
+  struct Case {
+    const char* name;
+    const char* coding;
+    int file;
+    bool boundAtItsLength;  // the request's bound is the decoded length
+  };
+  const Case cases[] = {
+      {"gzip", "gzip", 3, false},
+      {"deflate", "deflate", 4, false},
+      {"gzip of bytes that do not shrink, bound at their length", "gzip", 5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string plain = testBody(testing::testFileSize(c.file), static_cast<unsigned>(c.file));
+    const std::uint64_t coded = testing::codedAs(plain, c.coding).size();
+    UrlLoader loader(owner);
+    Recorder r;
+    r.attach(loader);
+    RequestOptions options;
+    if (c.boundAtItsLength) options.maxBodyBytes = plain.size();
+    loader.load(server_.url("/coded/" + std::string(c.coding) + "/" + std::to_string(c.file)), options);
+    settle();
+    ASSERT_EQ(r.completes, 1);
+    EXPECT_TRUE(r.body == asBytes(plain)) << "body of " << r.body.size() << " bytes";
+    ASSERT_FALSE(r.progress.empty());
+    for (const auto& p : r.progress) EXPECT_EQ(p.total, coded);
+    EXPECT_EQ(r.progress.back().loaded, coded);
+  }
+  EXPECT_EQ(server_.requestsNamingCodings(), 0) << "the request names no coding";
+  EXPECT_TRUE(t.diags.empty()) << t.diags.front();
+}
+
+TEST_F(HttpFixture, CodedBodiesPastTheirBoundOrInAnUnknownCodingFail) {
+  const std::size_t file3 = testing::testFileSize(3);
+  struct Case {
+    const char* name;
+    std::string path;
+    std::optional<std::uint64_t> requestMax;
+    std::string why;
+  };
+  const Case cases[] = {
+      // About 10 KB coded, far within the bound; ten million bytes decoded.
+      {"ten million zeros, coded in a tenth of the bound", "/zeros/10000000", 100000, "cap of 100000 bytes"},
+      {"one byte past the bound once decoded", "/coded/gzip/3", file3 - 1, "cap of " + std::to_string(file3 - 1)},
+      {"a coding the client cannot decode", "/coded/raw-compress/3", std::nullopt, "\"compress\""},
+      {"gzip that is not gzip", "/coded/raw-gzip/3", std::nullopt, "\"gzip\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.diags.clear();
+    auto budget = std::make_shared<ByteBudget>(1 << 20);
+    UrlLoader loader(owner);
+    Recorder r;
+    r.attach(loader);
+    const std::string url = server_.url(c.path);
+    loader.load(url, RequestOptions{c.requestMax, budget});
+    settle();
+    EXPECT_EQ(r.completes, 0);
+    for (const auto& p : r.progress) EXPECT_TRUE(p.total == 0 || p.loaded < p.total) << "shown whole";
+    EXPECT_EQ(budget->used(), 0u);
+    ASSERT_EQ(t.diags.size(), 1u);
+    EXPECT_NE(t.diags[0].find(url + " failed: "), std::string::npos) << t.diags[0];
+    EXPECT_NE(t.diags[0].find(c.why), std::string::npos) << t.diags[0];
+  }
+}
+
 // Failures that need an address other than the HTTPS server's.
 TEST_F(HttpFixture, FailsWithoutCompletionOnOtherAddresses) {
   testing::TruncatingServer truncating;

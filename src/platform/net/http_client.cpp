@@ -2,11 +2,8 @@
 
 #include <curl/curl.h>
 
-#include <sys/select.h>
-
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <mutex>
 #include <stdexcept>
 
@@ -37,6 +34,22 @@ void initCurlOnce() {
 }
 
 bool isSuccess(long status) { return status >= 200 && status < 300; }
+
+// libcurl's word on what each probe socket waits for: the probes run on its
+// socket interface, so that their sockets join the wait by number alone.
+int onProbeSocket(CURL*, curl_socket_t s, int what, void* user, void*) noexcept {
+  auto& sockets = *static_cast<std::map<int, short>*>(user);
+  try {
+    if (what == CURL_POLL_REMOVE)
+      sockets.erase(s);
+    else
+      sockets[s] = static_cast<short>(((what & CURL_POLL_IN) ? CURL_WAIT_POLLIN : 0) |
+                                      ((what & CURL_POLL_OUT) ? CURL_WAIT_POLLOUT : 0));
+  } catch (...) {
+    return -1;  // libcurl ends the probes rather than lose track of one
+  }
+  return 0;
+}
 
 // "scheme://host:port", the key libcurl shares connections by; empty for an
 // address it cannot read.
@@ -97,15 +110,28 @@ struct HttpClient::Transfer {
   void* multi = nullptr;  // the multi handle it was added to
   Clock::time_point deadline;
   long boundMs = 0;  // from start() to the deadline
+  // A connection is being made for it: its host's name is being looked up or
+  // a socket was opened for it. libcurl starts an attempt for a waiting
+  // transfer on the very turn another fails, so only one begun on an earlier
+  // turn tells that the host had another attempt under way.
+  bool connecting = false;
+  bool connectingEarlier = false;
   // libcurl handed it a connection that is set up (or a kept one): its
   // failures from then on are its own, not the host's.
   bool connected = false;
+  // Its end was read on this turn, its outcome not yet delivered.
+  bool ending = false;
   std::uint64_t cap = DefaultMaxBodyBytes;
   std::shared_ptr<ByteBudget> budget;
   std::uint64_t taken = 0;  // bytes taken from the budget: the body's capacity
   Bytes body;
-  std::uint64_t received = 0;
-  bool statusChecked = false;
+  std::uint64_t received = 0;  // decoded bytes of body
+  std::uint64_t codedTaken = 0;  // of a coded body, the coded bytes whose decoded bytes were taken
+  bool headersChecked = false;
+  // The response's Content-Encoding, empty for none or "identity". libcurl
+  // decodes what it can; the body's bounds count the decoded bytes.
+  std::string coding;
+  curl_slist* headers = nullptr;
   std::string failure;  // set when the body callback stops the transfer
   bool reported = false;
   std::uint64_t reportedLoaded = 0;
@@ -116,15 +142,51 @@ struct HttpClient::Transfer {
   Transfer& operator=(const Transfer&) = delete;
   ~Transfer() {
     if (budget) budget->give(taken);
+    curl_slist_free_all(headers);
   }
 
+  // The length the response announced, of its coded bytes when it is coded.
   std::uint64_t announcedLength() const {
     curl_off_t length = -1;
     if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0) return 0;
     return static_cast<std::uint64_t>(length);
   }
 
-  // libcurl's call once the transfer has a working connection, before it sends.
+  // The body's bytes taken so far as they came, so that they compare with
+  // the announced length: a coded body counts its coded bytes.
+  std::uint64_t loaded() const { return coding.empty() ? received : codedTaken; }
+  std::uint64_t codedArrived() const {
+    curl_off_t n = 0;
+    if (curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &n) != CURLE_OK || n < 0) return 0;
+    return static_cast<std::uint64_t>(n);
+  }
+
+  bool answered() const {
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    return status > 0;
+  }
+
+  std::string contentCoding() const {
+    std::string all;
+    curl_header* h = nullptr;
+    for (std::size_t i = 0; curl_easy_header(easy, "Content-Encoding", i, CURLH_HEADER, -1, &h) == CURLHE_OK; ++i) {
+      all += (all.empty() ? "" : ", ") + std::string(h->value);
+      if (i + 1 >= h->amount) break;
+    }
+    return all == "identity" ? std::string() : all;
+  }
+
+  // libcurl's calls while a connection is being made for the transfer, and
+  // once it has a working one, before it sends.
+  static int onResolving(void*, void*, void* user) noexcept {
+    static_cast<Transfer*>(user)->connecting = true;
+    return 0;
+  }
+  static int onSocket(void* user, curl_socket_t, curlsocktype purpose) noexcept {
+    if (purpose == CURLSOCKTYPE_IPCXN) static_cast<Transfer*>(user)->connecting = true;
+    return CURL_SOCKOPT_OK;
+  }
   static int onConnected(void* user, char*, char*, int, int) noexcept {
     static_cast<Transfer*>(user)->connected = true;
     return CURL_PREREQFUNC_OK;
@@ -150,36 +212,62 @@ struct HttpClient::Transfer {
     return true;
   }
 
-  std::size_t takeBody(const char* data, std::size_t len) {
-    if (!statusChecked) {
-      statusChecked = true;
-      if (probe) return 0;  // the status line is all a probe needs
-      long status = 0;
-      curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-      if (!isSuccess(status)) {
-        failure = "HTTP status " + std::to_string(status);
-        return 0;
-      }
-      if (std::uint64_t announced = announcedLength(); announced > 0 && !makeRoom(announced)) return 0;
+  // The final response's headers are in: its status, its coding, and the
+  // length it announces, when that is the body's own, against the cap.
+  bool checkHeaders() {
+    headersChecked = true;
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (!isSuccess(status)) {
+      failure = "HTTP status " + std::to_string(status);
+      return false;
     }
+    coding = contentCoding();
+    // A coded body's length says nothing of what it decodes to.
+    if (std::uint64_t announced = announcedLength(); coding.empty() && announced > 0 && !makeRoom(announced))
+      return false;
+    return true;
+  }
+
+  std::size_t takeBody(const char* data, std::size_t len) {
+    if (probe) return 0;  // the status line is all a probe needs
+    if (!headersChecked && !checkHeaders()) return 0;
     if (!makeRoom(received + len)) return 0;
     body.insert(body.end(), data, data + len);
     received += len;
+    if (!coding.empty()) codedTaken = codedArrived();
     return len;
   }
 
-  // libcurl's write callback: nothing may throw through libcurl's C code, so
-  // any exception (an allocation that fails) ends this transfer as a failure.
-  static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
-    auto& t = *static_cast<Transfer*>(user);
+  // libcurl's write and header callbacks: nothing may throw through
+  // libcurl's C code, so any exception (an allocation that fails) ends this
+  // transfer as a failure.
+  template <class Step>
+  std::size_t guarded(Step step) noexcept {
     try {
-      return t.takeBody(data, size * count);
+      return step();
     } catch (const std::exception& e) {
-      t.failure = std::string("the body could not be kept: ") + e.what();
+      failure = std::string("the body could not be kept: ") + e.what();
     } catch (...) {
-      t.failure = "the body could not be kept";
+      failure = "the body could not be kept";
     }
     return 0;
+  }
+  static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    auto& t = *static_cast<Transfer*>(user);
+    return t.guarded([&] { return t.takeBody(data, size * count); });
+  }
+  // Each header line; the blank one ends a block, and a block with a 1xx
+  // status is followed by the final one.
+  static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) noexcept {
+    auto& t = *static_cast<Transfer*>(user);
+    const std::size_t len = size * count;
+    const bool blank = (len == 2 && data[0] == '\r' && data[1] == '\n') || (len == 1 && data[0] == '\n');
+    if (!blank || t.headersChecked) return len;
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200) return len;
+    return t.guarded([&] { return t.checkHeaders() ? len : std::size_t{0}; });
   }
 };
 
@@ -199,6 +287,8 @@ HttpClient::HttpClient(Runtime& rt) : rt_(rt) {
     curl_multi_cleanup(asMulti(multi_));
     throw std::runtime_error("libcurl multi handle could not be made");
   }
+  curl_multi_setopt(asMulti(probeMulti_), CURLMOPT_SOCKETFUNCTION, &onProbeSocket);
+  curl_multi_setopt(asMulti(probeMulti_), CURLMOPT_SOCKETDATA, static_cast<void*>(&probeSockets_));
   rt_.addPoller(this);
 }
 
@@ -273,9 +363,21 @@ int HttpClient::start(Scope& owner, HttpRequest request, ProgressFn progress, Do
   // The deadline is the client's own (see poll()): libcurl's CURLOPT_TIMEOUT
   // starts only once the transfer leaves the queue.
   if (!t->probe) {
-    set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::uint64_t>(t->cap, static_cast<std::uint64_t>(std::numeric_limits<curl_off_t>::max()))));
+    set(CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(t.get()));
+    set(CURLOPT_RESOLVER_START_FUNCTION, &Transfer::onResolving);
+    set(CURLOPT_RESOLVER_START_DATA, static_cast<void*>(t.get()));
+    set(CURLOPT_SOCKOPTFUNCTION, &Transfer::onSocket);
+    set(CURLOPT_SOCKOPTDATA, static_cast<void*>(t.get()));
     set(CURLOPT_LOW_SPEED_LIMIT, 1L);
     set(CURLOPT_LOW_SPEED_TIME, StallSeconds);
+    // A server may code a body the request names no coding for (RFC 9110):
+    // libcurl decodes every coding it has, and the request still names none,
+    // so that a server that codes only on request sends the plain bytes.
+    set(CURLOPT_ACCEPT_ENCODING, "");
+    t->headers = curl_slist_append(nullptr, "Accept-Encoding:");
+    if (!t->headers) rc = CURLE_OUT_OF_MEMORY;
+    set(CURLOPT_HTTPHEADER, t->headers);
   }
   if (rc == CURLE_OK) rc = curl_multi_add_handle(asMulti(t->multi), t->easy) == CURLM_OK ? CURLE_OK : CURLE_FAILED_INIT;
 
@@ -318,7 +420,7 @@ void HttpClient::removeTransfer(int id) {
 }
 
 void HttpClient::postProgress(Transfer& t) {
-  std::uint64_t loaded = t.received, total = t.announcedLength();
+  std::uint64_t loaded = t.loaded(), total = t.announcedLength();
   t.reported = true;
   t.reportedLoaded = loaded;
   t.owner->post([d = t.delivery, loaded, total] {
@@ -330,10 +432,15 @@ void HttpClient::poll() {
   if (transfers_.empty()) return;
   int stillRunning = 0;
   curl_multi_perform(asMulti(multi_), &stillRunning);
-  curl_multi_perform(asMulti(probeMulti_), &stillRunning);
-  // Bodies that grew since the last poll report first, then transfers that ended.
+  // Each probe socket is handed to libcurl to look at, then the probes' timers that are due.
+  std::vector<int> probeFds;
+  for (const auto& [fd, events] : probeSockets_) probeFds.push_back(fd);
+  for (int fd : probeFds) curl_multi_socket_action(asMulti(probeMulti_), fd, 0, &stillRunning);
+  curl_multi_socket_action(asMulti(probeMulti_), CURL_SOCKET_TIMEOUT, 0, &stillRunning);
+  // Bodies that grew since the last poll report first, then transfers that
+  // ended; a body already refused shows no more.
   for (auto& [id, t] : transfers_)
-    if (!t->probe && t->received != t->reportedLoaded) postProgress(*t);
+    if (!t->probe && t->failure.empty() && t->loaded() != t->reportedLoaded) postProgress(*t);
   // Read every message before acting on any: a failed connection ends other
   // transfers, whose own messages must not be read after they are gone.
   std::vector<std::pair<int, int>> ended;
@@ -346,9 +453,12 @@ void HttpClient::poll() {
       if (user) ended.emplace_back(static_cast<Transfer*>(user)->id, static_cast<int>(msg->data.result));
     }
   }
+  for (auto [id, code] : ended)
+    if (auto it = transfers_.find(id); it != transfers_.end()) it->second->ending = true;
   std::sort(ended.begin(), ended.end());
   for (auto [id, code] : ended) finish(id, code);
   endOverdue();
+  for (auto& [id, t] : transfers_) t->connectingEarlier = t->connecting;
 }
 
 HttpOutcome HttpClient::outcomeOf(Transfer& t, int curlCode) {
@@ -361,8 +471,8 @@ HttpOutcome HttpClient::outcomeOf(Transfer& t, int curlCode) {
     if (!out.ok) out.error = detail;
   } else if (!t.failure.empty()) {
     out.error = t.failure;
-  } else if (code == CURLE_FILESIZE_EXCEEDED) {
-    out.error = t.overCap();
+  } else if (code == CURLE_BAD_CONTENT_ENCODING) {
+    out.error = "the body in the coding \"" + t.coding + "\" could not be decoded: " + detail;
   } else if (code != CURLE_OK) {
     out.error = detail;
   } else if (!isSuccess(out.status)) {
@@ -380,19 +490,31 @@ void HttpClient::finish(int id, int curlCode) {
   HttpOutcome out = outcomeOf(t, curlCode);
   if (out.ok) {
     if (!t.probe) {
-      if (!t.reported || t.reportedLoaded != t.received) postProgress(t);
+      if (!t.coding.empty()) t.codedTaken = t.codedArrived();  // decoded whole
+      if (!t.reported || t.reportedLoaded != t.loaded()) postProgress(t);
       out.body = std::move(t.body);
     }
     return deliver(t, std::move(out));
   }
-  // Before it had a connection: the attempt to reach the host failed, and the
-  // GETs waiting for that host would each wait for an attempt of their own.
+  // Before it had a connection, its attempt to reach the host failed. The
+  // GETs waiting for the host go on waiting while it has another connection
+  // serving or being made; a host with none is dead to them too, and each
+  // would otherwise wait for an attempt of its own.
   std::vector<int> together{id};
-  if (!t.probe && !t.connected && !t.host.empty()) {
+  if (!t.probe && !t.connected && !t.host.empty() && !hostHasConnection(t.host, id)) {
     auto waiting = waitingFor(t.host, id);
     together.insert(together.end(), waiting.begin(), waiting.end());
   }
   failTogether(together, out.error);
+}
+
+bool HttpClient::hostHasConnection(const std::string& host, int except) const {
+  for (const auto& [id, t] : transfers_) {
+    if (id == except || t->probe || t->host != host) continue;
+    // One that ended on this turn counts only where it was answered.
+    if (t->ending ? t->answered() : (t->connected || t->connectingEarlier)) return true;
+  }
+  return false;
 }
 
 std::vector<int> HttpClient::waitingFor(const std::string& host, int except) const {
@@ -460,22 +582,10 @@ int HttpClient::msUntilFirstDeadline(int maxMs) const {
 void HttpClient::wait(int maxMs) {
   if (transfers_.empty()) return;
   int timeout = msUntilFirstDeadline(std::max(0, maxMs));
-  // The probes' sockets join the wait on the GETs' handle.
-  fd_set reads, writes, errors;
-  FD_ZERO(&reads);
-  FD_ZERO(&writes);
-  FD_ZERO(&errors);
-  int maxFd = -1;
+  // The probes' sockets join the wait on the GETs' handle, whatever their numbers.
   std::vector<curl_waitfd> extra;
-  if (curl_multi_fdset(asMulti(probeMulti_), &reads, &writes, &errors, &maxFd) == CURLM_OK && maxFd < FD_SETSIZE) {
-    for (int fd = 0; fd <= maxFd; ++fd) {
-      short events = (FD_ISSET(fd, &reads) ? CURL_WAIT_POLLIN : 0) | (FD_ISSET(fd, &writes) ? CURL_WAIT_POLLOUT : 0) |
-                     (FD_ISSET(fd, &errors) ? CURL_WAIT_POLLPRI : 0);
-      if (events) extra.push_back(curl_waitfd{fd, events, 0});
-    }
-  } else {
-    timeout = std::min(timeout, 5);  // sockets it cannot list: look again soon
-  }
+  extra.reserve(probeSockets_.size());
+  for (const auto& [fd, events] : probeSockets_) extra.push_back(curl_waitfd{fd, events, 0});
   long probeMs = -1;
   if (curl_multi_timeout(asMulti(probeMulti_), &probeMs) == CURLM_OK && probeMs >= 0)
     if (probeMs < timeout) timeout = static_cast<int>(probeMs);

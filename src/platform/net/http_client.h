@@ -9,7 +9,10 @@
 // PEM file of CA certificates to trust, for a local server with its own CA.
 // Only http and https are spoken, and redirects are not followed (a 3xx is a
 // failure like any status outside 2xx). Bodies are capped by "MaxBodyBytes",
-// or by a request's own smaller bound, and may share a ByteBudget.
+// or by a request's own smaller bound, and may share a ByteBudget. A body in
+// a content coding (which a server may send though the request names none) is
+// decoded by libcurl, and its bounds count the decoded bytes; one in a coding
+// libcurl cannot decode fails, its line naming the coding.
 //
 // Transfers to one host share connections: over HTTP/2 they wait for the first
 // connection and run as its streams; otherwise at most 6 connections per host
@@ -19,11 +22,12 @@
 // included: "TransferTimeoutMs" for a GET, "ProbeTimeoutMs" for a probe; one
 // that reaches it fails ("no answer within 90 s"). A connection's set-up is
 // bounded by "ConnectTimeoutMs", and a GET that moves less than a byte a
-// second for 60 s fails. When a connection attempt to a host fails (refused,
-// silent, a TLS handshake or certificate refused), the GETs then waiting for a
-// connection to that host fail at once with the same reason, in one diagnostic
-// line for the host; nothing of the failure is kept, so the next transfer to
-// the host tries again. Probes run on connections of their own (a multi
+// second for 60 s fails. A failed connection attempt (refused, silent, reset,
+// a TLS handshake or certificate refused) fails the GET that made it. The GETs
+// waiting for a connection to that host fail with it, at once and in one
+// diagnostic line for the host, only when the host has no other connection
+// serving or being made; otherwise they wait on within their deadlines. Nothing
+// of the failure is kept, so the next transfer to the host tries again. Probes run on connections of their own (a multi
 // handle of their own, whose per-host limit content never fills), so a probe
 // never waits behind content transfers to its host.
 #include <chrono>
@@ -71,7 +75,8 @@ struct HttpOutcome {
 
 class HttpClient : public IoPoller {
  public:
-  // Bytes received so far and the length the response announced (0 when none).
+  // Bytes received so far and the length the response announced (0 when none),
+  // both of the coded bytes when the body is coded.
   using ProgressFn = std::function<void(std::uint64_t loaded, std::uint64_t total)>;
   using DoneFn = std::function<void(HttpOutcome&)>;
 
@@ -117,6 +122,8 @@ class HttpClient : public IoPoller {
   void finish(int id, int curlCode);
   // GETs to the host that have no connection yet, but the one given.
   std::vector<int> waitingFor(const std::string& host, int except) const;
+  // Whether a GET to the host, but the one given, has a connection serving or being made.
+  bool hostHasConnection(const std::string& host, int except) const;
   void endOverdue();
   void postProgress(Transfer& t);
   void removeTransfer(int id);
@@ -129,6 +136,8 @@ class HttpClient : public IoPoller {
   std::uint64_t connectionsOpened_ = 0;
   std::map<int, std::unique_ptr<Transfer>> transfers_;
   std::map<int, std::shared_ptr<Delivery>> deliveries_;
+  // The probes' sockets and the events each waits for (CURL_WAIT_POLLIN/OUT), as libcurl tells them.
+  std::map<int, short> probeSockets_;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 
