@@ -20,6 +20,14 @@ std::optional<int> parseWith(const std::vector<std::string>& args, AppSettings& 
   return parseSettings(static_cast<int>(argv.size()), argv.data(), s);
 }
 
+// parseWith, and what it wrote on stderr.
+std::optional<int> parseSaying(const std::vector<std::string>& args, AppSettings& s, std::string& err) {
+  ::testing::internal::CaptureStderr();
+  auto exit = parseWith(args, s);
+  err = ::testing::internal::GetCapturedStderr();
+  return exit;
+}
+
 TEST(Settings, TheContentServerMustBeHttps) {
   struct Case {
     std::string server;
@@ -34,9 +42,8 @@ TEST(Settings, TheContentServerMustBeHttps) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.server);
     AppSettings s;
-    ::testing::internal::CaptureStderr();
-    auto exit = parseWith({"--content-server", c.server}, s);
-    std::string err = ::testing::internal::GetCapturedStderr();
+    std::string err;
+    auto exit = parseSaying({"--content-server", c.server}, s, err);
     if (c.accepted) {
       EXPECT_FALSE(exit);
       EXPECT_EQ(s.contentServer, c.server);
@@ -70,9 +77,8 @@ TEST(Settings, AUserDirOutsideTheStorageRootsIsSaidAtStart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.userDir);
     AppSettings s;
-    ::testing::internal::CaptureStderr();
-    auto exit = parseWith({"--user-dir", c.userDir}, s);
-    std::string err = ::testing::internal::GetCapturedStderr();
+    std::string err;
+    auto exit = parseSaying({"--user-dir", c.userDir}, s, err);
     EXPECT_FALSE(exit);
     EXPECT_EQ(s.userDir, c.userDir);
     EXPECT_EQ(err.find("is neither /storage/emulated/0 nor /storage/sdcard0") != std::string::npos, c.named) << err;

@@ -113,7 +113,6 @@ std::filesystem::path makePrivateFolder(int& lockFd) {
 // that no rename or link on the tree's path after the start changes what it
 // serves, and its path, whatever characters it holds, never reaches nginx's
 // configuration.
-std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 std::string heldTree() { return descriptorPath(PassedFolderFd); }
 
 // The folder at root, held open; throws when it is not one.

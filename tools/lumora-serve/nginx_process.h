@@ -15,6 +15,10 @@ namespace lumora::serve {
 // The descriptor number at which nginx finds NginxLaunch::folder.
 inline constexpr int PassedFolderFd = 4;
 
+// A descriptor of this process by path: the open file itself, not a name
+// that is looked up again.
+inline std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 struct NginxLaunch {
   std::string program = "/usr/sbin/nginx";
   std::filesystem::path prefix;  // nginx -p

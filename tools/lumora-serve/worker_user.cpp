@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "lumora-serve/nginx_process.h"
+
 namespace lumora::serve {
 namespace {
 
@@ -52,7 +54,7 @@ std::vector<Check> servedEntries(int treeFd) {
   struct stat st {};
   if (::fstatat(treeFd, "Lumora", &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return checks;
   checks.push_back({"Lumora", X_OK});
-  const std::filesystem::path tree = "/proc/self/fd/" + std::to_string(treeFd);
+  const std::filesystem::path tree = descriptorPath(treeFd);
   std::error_code ec;
   for (const auto& folder : std::filesystem::directory_iterator(tree / "Lumora", ec)) {
     const std::string name = folder.path().filename().string();
