@@ -10,8 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <httplib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "content_tree.h"
+#include "https_get.h"
 #include "lumora-serve/content_server.h"
 #include "lumora-serve/test_certificate.h"
 #include "nginx_server.h"
@@ -40,20 +39,7 @@ constexpr const char* OtherUser = "bin";
 const std::string OthersSecret = "bin's private file";
 const std::string RootsCa = "root's own CA file";
 
-struct Answer {
-  int status = -1;
-  std::string body;
-};
-
-Answer get(const ContentServer& s, const std::string& path) {
-  httplib::SSLClient c("127.0.0.1", s.httpsPort());
-  c.enable_server_certificate_verification(false);
-  c.set_connection_timeout(10);
-  c.set_read_timeout(10);
-  auto res = c.Get(path);
-  if (!res) return {};
-  return {res->status, res->body};
-}
+Fetched get(const ContentServer& s, const std::string& path) { return getUnverified(s.httpsPort(), path); }
 
 struct User {
   uid_t uid = 0;
@@ -158,7 +144,7 @@ TEST_P(PlantedLinks, AreRefusedAtStartNamingTheLinkAndReachNothing) {
   ContentServer s(o);
   try {
     s.start();
-    const Answer got = get(s, "/Lumora/Math_01/q01.lcm");
+    const Fetched got = get(s, "/Lumora/Math_01/q01.lcm");
     ADD_FAILURE() << "started; /Lumora/Math_01/q01.lcm answered " << got.status;
     EXPECT_NE(got.body, OthersSecret) << "served " << OtherUser << "'s private file";
   } catch (const std::runtime_error& e) {
@@ -210,7 +196,7 @@ TEST_P(AllowedPaths, StartAndServeTheTree) {
   const std::filesystem::path caLands = GetParam().use(o, *this);
   ContentServer s(o);
   s.start();
-  const Answer got = get(s, files.front().urlPath);
+  const Fetched got = get(s, files.front().urlPath);
   EXPECT_EQ(got.status, 200);
   EXPECT_TRUE(got.body == files.front().bytes);
   if (!caLands.empty()) {

@@ -9,8 +9,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <httplib.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -20,6 +18,7 @@
 #include <thread>
 
 #include "content_tree.h"
+#include "https_get.h"
 #include "lumora-serve/content_server.h"
 #include "lumora-serve/nginx_config.h"
 #include "lumora-serve/nginx_process.h"
@@ -160,19 +159,7 @@ class TreeSwap : public ::testing::TestWithParam<std::tuple<Server, Swap>> {
     ASSERT_GT(port, 0) << readText(work / "error.log");
   }
 
-  struct Answer {
-    int status = -1;
-    std::string body;
-  };
-  Answer get(const std::string& path, int at = -1) {
-    httplib::SSLClient c("127.0.0.1", at < 0 ? port : at);
-    c.enable_server_certificate_verification(false);
-    c.set_connection_timeout(10);
-    c.set_read_timeout(10);
-    auto res = c.Get(path);
-    if (!res) return {};
-    return {res->status, res->body};
-  }
+  Fetched get(const std::string& path, int at = -1) const { return getUnverified(at < 0 ? port : at, path); }
 
   testing::TempDir dir;
   Layout layout;
@@ -185,7 +172,7 @@ class TreeSwap : public ::testing::TestWithParam<std::tuple<Server, Swap>> {
 
 TEST_P(TreeSwap, ServesTheFirstTreeOrNothingButNeverWhereTheLinkLeads) {
   for (const auto& f : files) {
-    const Answer before = get(f.urlPath);
+    const Fetched before = get(f.urlPath);
     ASSERT_EQ(before.status, 200) << f.urlPath;
     ASSERT_TRUE(before.body == f.bytes) << f.urlPath;
   }
@@ -193,7 +180,7 @@ TEST_P(TreeSwap, ServesTheFirstTreeOrNothingButNeverWhereTheLinkLeads) {
   std::get<1>(GetParam()).swap(layout);
   const bool holdsTheFirstTree = std::get<0>(GetParam()) != Server::SchoolSite;
   for (const auto& f : files) {
-    const Answer after = get(f.urlPath);
+    const Fetched after = get(f.urlPath);
     EXPECT_NE(after.status, -1) << f.urlPath << ": no answer";
     EXPECT_NE(after.body, Secret) << f.urlPath << ": served from where the link leads";
     if (holdsTheFirstTree) {
