@@ -68,16 +68,41 @@ bool isTemporaryOf(std::string_view targetName, std::string_view name) {
   return isPidText(name.substr(0, name.size() - SuffixLength - 1));
 }
 
-// Creates a temporary file that did not exist before: a link or file planted
-// at the name makes the attempt fail, and another random name is tried.
-int createTemporary(const std::filesystem::path& target, std::filesystem::path& tmp) {
+// Creates in dirFd a temporary file that did not exist before: a link or
+// file planted at the name makes the attempt fail, and another random name
+// is tried.
+int createTemporary(int dirFd, const std::string& targetName, std::string& tmp) {
   for (int attempt = 0; attempt < CreateAttempts; ++attempt) {
-    tmp = target;
-    tmp += std::string(TempMark) + std::to_string(::getpid()) + "-" + randomSuffix();
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    tmp = targetName + std::string(TempMark) + std::to_string(::getpid()) + "-" + randomSuffix();
+    int fd = ::openat(dirFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// The leftovers of targetName in the folder open (for reading) at dirFd.
+int removeLeftoversIn(int dirFd, const std::string& targetName) {
+  if (targetName.empty()) return 0;
+  int listFd = ::dup(dirFd);
+  if (listFd < 0) return 0;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return 0;
+  }
+  const time_t oldest = ::time(nullptr) - LeftoverAge;
+  int removed = 0;
+  while (const dirent* e = ::readdir(dir)) {
+    if (!isTemporaryOf(targetName, e->d_name)) continue;
+    // The entry itself, never what a link there points at; a folder or a
+    // link by that name is not one of ours and stays.
+    struct stat st {};
+    if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_mtime >= oldest) continue;
+    if (::unlinkat(dirFd, e->d_name, 0) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 }  // namespace
@@ -88,23 +113,8 @@ int removeAtomicLeftovers(const std::filesystem::path& target) {
   const auto folder = target.parent_path();
   int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return 0;
-  DIR* dir = ::fdopendir(dfd);
-  if (!dir) {
-    ::close(dfd);
-    return 0;
-  }
-  const time_t oldest = ::time(nullptr) - LeftoverAge;
-  int removed = 0;
-  while (const dirent* e = ::readdir(dir)) {
-    if (!isTemporaryOf(targetName, e->d_name)) continue;
-    // The entry itself, never what a link there points at; a folder or a
-    // link by that name is not one of ours and stays.
-    struct stat st {};
-    if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (st.st_mtime >= oldest) continue;
-    if (::unlinkat(dfd, e->d_name, 0) == 0) ++removed;
-  }
-  ::closedir(dir);
+  int removed = removeLeftoversIn(dfd, targetName);
+  ::close(dfd);
   return removed;
 }
 
@@ -113,33 +123,49 @@ std::string writeFileAtomic(const std::filesystem::path& target, const Bytes& by
   auto dir = target.parent_path();
   if (!dir.empty()) std::filesystem::create_directories(dir, ec);
   if (ec) return "cannot create " + dir.string() + ": " + ec.message();
-  removeAtomicLeftovers(target);
-  std::filesystem::path tmp;
-  int fd = createTemporary(target, tmp);
-  if (fd < 0) return errnoText("cannot create a temporary file beside " + target.string());
-  const bool durable = durability == Durability::Durable;
-  bool ok = writeAll(fd, bytes) && (!durable || ::fsync(fd) == 0);
-  std::string err = ok ? "" : errnoText("cannot write " + tmp.string());
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errnoText("cannot close " + tmp.string());
-  }
-  // rename replaces whatever is at the target, a link included, without following it.
-  if (ok && ::rename(tmp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    err = errnoText("cannot replace " + target.string());
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
+  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return errnoText("cannot open " + (dir.empty() ? std::string(".") : dir.string()));
+  std::string err = writeFileAtomicAt(dfd, target.filename().string(), bytes, durability, target);
+  ::close(dfd);
+  return err;
+}
+
+std::string writeFileAtomicAt(int folderFd, const std::string& name, const Bytes& bytes, Durability durability,
+                              const std::filesystem::path& shownAs) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    return "cannot write " + shownAs.string() + ": not a file name";
+  // Listing the folder and its fsync need it open for reading; a folder that
+  // may be written but not read gets neither.
+  const int readable = ::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = readable >= 0 ? readable : folderFd;
+  if (readable >= 0) removeLeftoversIn(readable, name);
+  std::string tmp;
+  int fd = createTemporary(dfd, name, tmp);
+  if (fd < 0) {
+    std::string err = errnoText("cannot create a temporary file beside " + shownAs.string());
+    if (readable >= 0) ::close(readable);
     return err;
   }
-  if (!durable) return "";
-  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+  const std::string tmpShown = (shownAs.parent_path() / tmp).string();
+  const bool durable = durability == Durability::Durable;
+  bool ok = writeAll(fd, bytes) && (!durable || ::fsync(fd) == 0);
+  std::string err = ok ? "" : errnoText("cannot write " + tmpShown);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errnoText("cannot close " + tmpShown);
   }
-  return "";
+  // rename replaces whatever is at the target, a link included, without following it.
+  if (ok && ::renameat(dfd, tmp.c_str(), dfd, name.c_str()) != 0) {
+    ok = false;
+    err = errnoText("cannot replace " + shownAs.string());
+  }
+  if (!ok) {
+    ::unlinkat(dfd, tmp.c_str(), 0);
+  } else if (durable && readable >= 0) {
+    ::fsync(readable);
+  }
+  if (readable >= 0) ::close(readable);
+  return err;
 }
 
 std::optional<Bytes> readFileWhole(const std::filesystem::path& path, std::uint64_t maxBytes, std::string* why) {

@@ -27,6 +27,13 @@ enum class Durability {
 std::string writeFileAtomic(const std::filesystem::path& target, const Bytes& bytes,
                             Durability durability = Durability::Durable);
 
+// As writeFileAtomic, into the folder open at folderFd (an O_PATH descriptor
+// will do) under name, a single component: nothing on the folder's path is
+// looked up again, and a link at name is replaced, never followed. The folder
+// must exist. shownAs names the target in the error text.
+std::string writeFileAtomicAt(int folderFd, const std::string& name, const Bytes& bytes, Durability durability,
+                              const std::filesystem::path& shownAs);
+
 // Removes the temporaries that writeFileAtomic left beside this target in runs
 // that were killed: regular files named exactly as it names them for this
 // target ("<name>.lumora-tmp-<pid>-<12 of [0-9a-z]>") and untouched for an

@@ -1,14 +1,13 @@
 // Whoever owns a folder on the served tree's path may rename it and put a
 // link in its place while the server runs: nothing outside the tree may be
-// served then. Against lumora-serve run by this process and by another user,
-// and against Debian's nginx with the site a school copies
-// (docs/nginx-lumora.conf).
+// served then, though the link leads to a tree of the same shape. lumora-serve
+// (run by this process and by another user) holds the tree it started with
+// and goes on serving it; Debian's nginx with the site a school copies
+// (docs/nginx-lumora.conf) finds a link on the path and serves nothing.
 #include <gtest/gtest.h>
 
 #include <pwd.h>
 #include <unistd.h>
-
-#include <httplib.h>
 
 #include <chrono>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include <thread>
 
 #include "content_tree.h"
+#include "https_get.h"
 #include "lumora-serve/content_server.h"
 #include "lumora-serve/nginx_config.h"
 #include "lumora-serve/nginx_process.h"
@@ -48,7 +48,6 @@ struct Layout {
 struct Swap {
   const char* name;
   void (*swap)(const Layout&);
-  const char* request;
 };
 
 void swapTree(const Layout& l) {
@@ -59,15 +58,15 @@ void swapParent(const Layout& l) {
   std::filesystem::rename(l.teacher(), l.base / "teacher.old");
   std::filesystem::create_directory_symlink(l.elsewhere(), l.teacher());
 }
-void swapForSlash(const Layout& l) {
+void swapForRelative(const Layout& l) {
   std::filesystem::rename(l.tree(), l.teacher() / "tree.old");
-  std::filesystem::create_directory_symlink("/", l.tree());
+  std::filesystem::create_directory_symlink("../elsewhere/tree", l.tree());
 }
 
 const Swap Swaps[] = {
-    {"tree_for_a_link_to_a_tree_outside", swapTree, "/Lumora/Math_01/q01.lcm"},
-    {"its_folder_for_a_link_to_a_folder_outside", swapParent, "/Lumora/Math_01/q01.lcm"},
-    {"tree_for_a_link_to_slash", swapForSlash, "/etc/passwd"},
+    {"tree_for_a_link_to_a_tree_outside", swapTree},
+    {"its_folder_for_a_link_to_a_folder_outside", swapParent},
+    {"tree_for_a_relative_link_to_a_tree_outside", swapForRelative},
 };
 
 enum class Server { LumoraServe, LumoraServeRunByAnotherUser, SchoolSite };
@@ -86,8 +85,8 @@ class TreeSwap : public ::testing::TestWithParam<std::tuple<Server, Swap>> {
     layout.base = std::filesystem::canonical(dir.path());
     files = sampleFiles();
     writeTree(layout.tree(), files);
+    // Where the link leads, a file at every address the first tree serves.
     for (const auto& f : files) writeText(layout.elsewhere() / "tree" / f.urlPath.substr(1), Secret);
-    writeText(layout.elsewhere() / "etc" / "passwd", Secret);
     switch (std::get<0>(GetParam())) {
       case Server::LumoraServe: startInProcess(); break;
       case Server::LumoraServeRunByAnotherUser: startAsAnotherUser(); break;
@@ -160,19 +159,7 @@ class TreeSwap : public ::testing::TestWithParam<std::tuple<Server, Swap>> {
     ASSERT_GT(port, 0) << readText(work / "error.log");
   }
 
-  struct Answer {
-    int status = -1;
-    std::string body;
-  };
-  Answer get(const std::string& path, int at = -1) {
-    httplib::SSLClient c("127.0.0.1", at < 0 ? port : at);
-    c.enable_server_certificate_verification(false);
-    c.set_connection_timeout(10);
-    c.set_read_timeout(10);
-    auto res = c.Get(path);
-    if (!res) return {};
-    return {res->status, res->body};
-  }
+  Fetched get(const std::string& path, int at = -1) const { return getUnverified(at < 0 ? port : at, path); }
 
   testing::TempDir dir;
   Layout layout;
@@ -183,23 +170,27 @@ class TreeSwap : public ::testing::TestWithParam<std::tuple<Server, Swap>> {
   int port = -1;
 };
 
-TEST_P(TreeSwap, ServesNothingFromWhereTheNewLinkLeads) {
-  const Answer before = get(files.front().urlPath);
-  ASSERT_EQ(before.status, 200);
-  ASSERT_TRUE(before.body == files.front().bytes);
+TEST_P(TreeSwap, ServesTheFirstTreeOrNothingButNeverWhereTheLinkLeads) {
+  for (const auto& f : files) {
+    const Fetched before = get(f.urlPath);
+    ASSERT_EQ(before.status, 200) << f.urlPath;
+    ASSERT_TRUE(before.body == f.bytes) << f.urlPath;
+  }
 
-  const Swap& swap = std::get<1>(GetParam());
-  swap.swap(layout);
-  const Answer after = get(swap.request);
-  EXPECT_NE(after.status, -1) << "no answer";
-  EXPECT_EQ(after.body.find(Secret), std::string::npos) << "served from outside the tree";
-  EXPECT_EQ(after.body.find("root:"), std::string::npos) << "served /etc/passwd";
-  // lumora-serve still serves the tree it started with; nginx with the
-  // school's site finds a link on the path and serves nothing.
-  if (after.status == 200) {
-    EXPECT_TRUE(after.body == files.front().bytes) << after.body.size() << " bytes";
-  } else {
-    EXPECT_EQ(after.status, 404);
+  std::get<1>(GetParam()).swap(layout);
+  const bool holdsTheFirstTree = std::get<0>(GetParam()) != Server::SchoolSite;
+  for (const auto& f : files) {
+    const Fetched after = get(f.urlPath);
+    EXPECT_NE(after.status, -1) << f.urlPath << ": no answer";
+    EXPECT_NE(after.body, Secret) << f.urlPath << ": served from where the link leads";
+    if (holdsTheFirstTree) {
+      EXPECT_EQ(after.status, 200) << f.urlPath << ": the first tree is no longer served";
+    } else {
+      EXPECT_TRUE(after.status == 200 || after.status == 404) << f.urlPath << ": " << after.status;
+    }
+    if (after.status == 200) {
+      EXPECT_TRUE(after.body == f.bytes) << f.urlPath << ": " << after.body.size() << " bytes, not the first tree's";
+    }
   }
 }
 

@@ -8,11 +8,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "lumora-serve/checked_path.h"
 #include "lumora-serve/listen_port.h"
 #include "lumora-serve/nginx_config.h"
 #include "lumora-serve/nginx_process.h"
@@ -36,10 +40,20 @@ bool isIpAddress(const std::string& s) {
   return ::inet_pton(AF_INET, s.c_str(), buf) == 1 || ::inet_pton(AF_INET6, s.c_str(), buf) == 1;
 }
 
-std::string readPemFile(const std::filesystem::path& file, const char* what) {
+// Read through the walk that the link rule checks, then by the descriptor
+// found, not by its path again.
+std::string readPemFile(const std::filesystem::path& file, const char* what, const LinkRule& rule) {
+  const std::string context = std::string("cannot read the ") + what + " " + file.string();
   std::string why;
-  auto bytes = readFileWhole(file, MaxPemFileBytes, &why);
-  if (!bytes) throw std::runtime_error(std::string("cannot read the ") + what + " " + file.string() + " (" + why + ")");
+  std::optional<Bytes> bytes;
+  try {
+    OwnedFd fd = openChecked(file, rule);
+    why = std::strerror(errno);
+    if (fd) bytes = readFileWhole(descriptorPath(fd.get()), MaxPemFileBytes, &why);
+  } catch (const LinkRefused& e) {
+    throw std::runtime_error(context + ": " + e.what());
+  }
+  if (!bytes) throw std::runtime_error(context + " (" + why + ")");
   return std::string(bytes->begin(), bytes->end());
 }
 
@@ -115,11 +129,29 @@ std::filesystem::path makePrivateFolder(int& lockFd) {
 // configuration.
 std::string heldTree() { return descriptorPath(PassedFolderFd); }
 
-// The folder at root, held open; throws when it is not one.
-int openTree(const std::filesystem::path& root) {
-  int fd = ::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw std::runtime_error("the content root " + root.string() + " is not a folder");
-  return fd;
+// The folder at root, reached by the link rule and held open; throws when
+// it is not one.
+int openTree(const std::filesystem::path& root, const LinkRule& rule) {
+  OwnedFd fd;
+  try {
+    fd = openChecked(root, rule);
+  } catch (const LinkRefused& e) {
+    throw std::runtime_error("the content root " + root.string() + ": " + e.what());
+  }
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode))
+    throw std::runtime_error("the content root " + root.string() + " is not a folder");
+  return fd.release();
+}
+
+// The CA file's folder, held open from the start; the file is written into it
+// once nginx listens.
+CheckedTarget openCaTarget(const std::filesystem::path& caOut, const LinkRule& rule) {
+  try {
+    return openCheckedTarget(caOut, rule);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error("cannot write the CA file " + caOut.string() + ": " + e.what());
+  }
 }
 
 // Where the workers' user cannot read the tree, what to do about it.
@@ -166,8 +198,15 @@ void ContentServer::start() {
     throw std::runtime_error("--ca-out writes the CA made at start; a given certificate has a CA of its own");
   }
   if (!isIpAddress(options_.bind)) throw std::runtime_error("cannot listen on " + options_.bind + " (not a numeric address)");
-  treeFd_ = openTree(options_.root);
+  // Started by root, no path given is followed through another user's link.
+  const LinkRule rule = linkRuleFor(::geteuid());
+  treeFd_ = openTree(options_.root, rule);
   try {
+    if (!options_.caOut.empty()) {
+      CheckedTarget ca = openCaTarget(options_.caOut, rule);
+      caFolderFd_ = ca.folder.release();
+      caName_ = ca.name;
+    }
     std::error_code ec;
     root_ = std::filesystem::read_symlink(descriptorPath(treeFd_), ec);
     if (ec) throw std::runtime_error("cannot name the folder held open for the content root (lumora-serve needs /proc)");
@@ -187,8 +226,8 @@ void ContentServer::start() {
     chain = made.server.certificatePem;
     key = made.server.privateKeyPem;
   } else {
-    chain = readPemFile(options_.certFile, "certificate");
-    key = readPemFile(options_.keyFile, "key");
+    chain = readPemFile(options_.certFile, "certificate", rule);
+    key = readPemFile(options_.keyFile, "key", rule);
     if (std::string error = checkServerIdentity(chain, key); !error.empty()) throw std::runtime_error("TLS: " + error);
   }
 
@@ -206,8 +245,9 @@ void ContentServer::start() {
     }
     if (!started) throw std::runtime_error("nginx did not start: " + nginxSays());
     started_ = true;
-    if (!options_.caOut.empty()) {
-      std::string error = writeFileAtomic(options_.caOut, Bytes(caPem_.begin(), caPem_.end()));
+    if (caFolderFd_ >= 0) {
+      std::string error = writeFileAtomicAt(caFolderFd_, caName_, Bytes(caPem_.begin(), caPem_.end()),
+                                            Durability::Durable, options_.caOut);
       if (!error.empty()) throw std::runtime_error("cannot write the CA file: " + error);
     }
   } catch (...) {
@@ -303,6 +343,8 @@ void ContentServer::stop() {
   lockFd_ = -1;
   if (treeFd_ >= 0) ::close(treeFd_);
   treeFd_ = -1;
+  if (caFolderFd_ >= 0) ::close(caFolderFd_);
+  caFolderFd_ = -1;
 }
 
 bool ContentServer::failed() const { return started_ && nginx_ && nginx_->ended(); }

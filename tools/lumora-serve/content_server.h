@@ -9,7 +9,9 @@
 // 405. Both ports listen on loopback unless told otherwise. The tree is held
 // open from the start, so that nothing renamed or linked on its path
 // afterwards changes what is served; nginx's workers never run as root (see
-// worker_user.h), and a tree they cannot read is refused at start.
+// worker_user.h), and a tree they cannot read is refused at start. Started by
+// root, a path given (tree, certificate, key, CA file) that leads through a
+// link another user owns is refused at start (see checked_path.h).
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -80,6 +82,8 @@ class ContentServer {
   ServeOptions options_;
   std::filesystem::path root_;  // the folder held open, by its path at the start
   int treeFd_ = -1;             // the tree, held open for nginx while the run lives
+  int caFolderFd_ = -1;         // the CA file's folder, held open from the start
+  std::string caName_;          // the CA file's name in it
   WorkerUser workerUser_;
   std::filesystem::path folder_;
   int lockFd_ = -1;  // held while the run lives: its folder is not a leftover
