@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -177,9 +178,16 @@ INSTANTIATE_TEST_SUITE_P(Around, KilledMaster,
                          [](const auto& p) { return std::string(p.param.name); });
 
 // Reaped by someone else (here, by the test), the master's number and its
-// group's may be another's: stop() signals neither. Its workers are left to
-// the test, which pins the number while they live.
+// group's may be another's: stop() signals neither. The test adopts the
+// workers (they pin the number while they live), ends them itself, and sees
+// from their status which signal ended them.
 TEST(ReapedMaster, ItsOldGroupNumberIsLeftAlone) {
+  struct Adopting {
+    Adopting() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    ~Adopting() { ::prctl(PR_SET_CHILD_SUBREAPER, 0); }
+    Adopting(const Adopting&) = delete;
+    Adopting& operator=(const Adopting&) = delete;
+  } adopting;
   testing::TempDir dir;
   serve::NginxProcess nginx(launchIn(dir.path(), startsWorkers(dir.path())));
   const pid_t master = nginx.pid();
@@ -190,8 +198,11 @@ TEST(ReapedMaster, ItsOldGroupNumberIsLeftAlone) {
   ASSERT_EQ(::waitpid(master, nullptr, 0), master);
   nginx.stop();
   for (pid_t w : workers) {
-    EXPECT_TRUE(isRunning(w)) << "stop() signalled a group that was no longer its own";
-    ::kill(w, SIGKILL);
+    ::kill(w, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(::waitpid(w, &status, 0), w);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+        << "stop() signalled a group that was no longer its own (status " << status << ")";
   }
 }
 

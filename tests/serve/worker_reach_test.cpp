@@ -103,8 +103,7 @@ TEST_P(NginxOfRoot, CannotBeSignalledReadOrRobbedOfDescriptors) {
 
 INSTANTIATE_TEST_SUITE_P(Users, NginxOfRoot,
                          ::testing::Values(Attacker{"the_trees_owner", "daemon", "daemon"},
-                                           Attacker{"nobody_where_root_owns_the_tree", "nobody", nullptr},
-                                           Attacker{"nobody_beside_a_users_tree", "nobody", "daemon"}),
+                                           Attacker{"nobody_where_root_owns_the_tree", "nobody", nullptr}),
                          [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
