@@ -72,7 +72,7 @@ TEST(NginxConfig, WrapsTheSiteWithThePrivateFolderAndTheWorkersUser) {
     EXPECT_NE(c.find(line), std::string::npos) << line;
   EXPECT_NE(c.find(serve::nginxSite(schoolSite())), std::string::npos);
   p.user.clear();
-  EXPECT_EQ(serve::nginxConfig(p, schoolSite()).find("user "), std::string::npos);
+  EXPECT_EQ(serve::nginxConfig(p, schoolSite()).find("\nuser "), std::string::npos);
   p.user = "a;b c";
   EXPECT_THROW(serve::nginxConfig(p, schoolSite()), std::runtime_error);
 }

@@ -8,17 +8,28 @@ namespace lumora::serve_test {
 namespace {
 
 // The fields of /proc/PID/stat after the command name, which may hold spaces
-// and parentheses: state first, then the parent's pid.
-bool statFields(pid_t pid, char& state, pid_t& parent) {
+// and parentheses: state, parent, group, session, terminal.
+bool statFields(pid_t pid, char& state, pid_t& parent, ProcessPlace* place = nullptr) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto close = text.rfind(')');
   if (close == std::string::npos) return false;
   std::istringstream rest(text.substr(close + 1));
-  return static_cast<bool>(rest >> state >> parent);
+  ProcessPlace p;
+  if (!(rest >> state >> parent >> p.group >> p.session >> p.terminal)) return false;
+  if (place) *place = p;
+  return true;
 }
 
 }  // namespace
+
+std::optional<ProcessPlace> placeOf(pid_t pid) {
+  char state = 0;
+  pid_t ppid = 0;
+  ProcessPlace p;
+  if (!statFields(pid, state, ppid, &p) || state == 'Z') return std::nullopt;
+  return p;
+}
 
 std::vector<pid_t> childrenOf(pid_t parent) {
   std::vector<pid_t> found;

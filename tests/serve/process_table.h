@@ -4,6 +4,7 @@
 // lumora-serve.
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,15 @@ bool isZombie(pid_t pid);
 std::string commandLine(pid_t pid);
 // Its real, effective, saved and filesystem user ids; empty when it is gone.
 std::vector<uid_t> userIds(pid_t pid);
+// Where a process stands: its process group, its session, and its
+// controlling terminal (0: none).
+struct ProcessPlace {
+  pid_t group = 0;
+  pid_t session = 0;
+  long terminal = 0;
+};
+// nullopt when it is gone or a zombie.
+std::optional<ProcessPlace> placeOf(pid_t pid);
 // The nginx masters among parent's children whose command line names
 // folder, each followed by its workers.
 std::vector<pid_t> nginxOf(pid_t parent, const std::string& folder);

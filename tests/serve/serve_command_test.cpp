@@ -1,15 +1,21 @@
 // The lumora-serve command: its ready line, its CA file, stopping on a signal
-// with no nginx process left behind (even when it is killed), and refusing
-// bad command lines.
+// with no nginx process left behind (even when it is killed, whatever it was
+// left with for SIGCHLD), nginx away from the terminal it was started on, and
+// refusing bad command lines.
 #include <gtest/gtest.h>
 
-#include <httplib.h>
+#include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <httplib.h>
 
 #include <algorithm>
 #include <regex>
-#include <thread>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content_tree.h"
@@ -28,12 +34,13 @@ class ServeCommand : public ::testing::Test {
   std::filesystem::path root() const { return dir.path() / "server"; }
   std::filesystem::path caFile() const { return dir.path() / "state" / "ca.pem"; }
   std::filesystem::path errFile() const { return dir.path() / "stderr.txt"; }
-  std::unique_ptr<Subprocess> run(const std::vector<std::string>& args) {
-    return std::make_unique<Subprocess>(LUMORA_SERVE_EXE, args, errFile());
+  std::unique_ptr<Subprocess> run(const std::vector<std::string>& args, const ChildSetup& setup = {}) {
+    return std::make_unique<Subprocess>(LUMORA_SERVE_EXE, args, errFile(), setup);
   }
   // Runs on free ports; fills in the ports from the ready line.
-  std::unique_ptr<Subprocess> runUntilReady(int& https, int& probe) {
-    auto serve = run({"--root", root().string(), "--https-port", "0", "--probe-port", "0", "--ca-out", caFile().string()});
+  std::unique_ptr<Subprocess> runUntilReady(int& https, int& probe, const ChildSetup& setup = {}) {
+    auto serve = run({"--root", root().string(), "--https-port", "0", "--probe-port", "0", "--ca-out", caFile().string()},
+                     setup);
     auto line = serve->readLine(30s);
     if (!line) {
       ADD_FAILURE() << "no ready line; stderr: " << readText(errFile());
@@ -80,6 +87,27 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM,
   return std::string(p.param == SIGINT ? "sigint" : p.param == SIGTERM ? "sigterm" : "sighup");
 });
 
+// The nginx processes lumora-serve started: its master, then the workers.
+std::vector<pid_t> nginxOfCommand(pid_t serve) {
+  std::vector<pid_t> nginx = childrenOf(serve);
+  if (nginx.size() == 1)
+    for (pid_t worker : childrenOf(nginx[0])) nginx.push_back(worker);
+  return nginx;
+}
+
+// Waits, within a wide bound, until none of pids is still running and in
+// group (0: in any group).
+void expectAllEnd(const std::vector<pid_t>& pids, pid_t group = 0) {
+  auto left = [&](pid_t pid) {
+    auto place = placeOf(pid);
+    return place && (group == 0 || place->group == group);
+  };
+  auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (std::any_of(pids.begin(), pids.end(), left) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  for (pid_t pid : pids) EXPECT_FALSE(left(pid)) << pid << " " << commandLine(pid);
+}
+
 class EndSignal : public ServeCommand, public ::testing::WithParamInterface<int> {};
 
 // However lumora-serve ends, its nginx (master and workers) ends with it.
@@ -87,13 +115,10 @@ TEST_P(EndSignal, LeavesNoNginxProcess) {
   int https = 0, probe = 0;
   auto serve = runUntilReady(https, probe);
   ASSERT_GT(https, 0);
-  auto masters = childrenOf(serve->pid());
-  ASSERT_EQ(masters.size(), 1u);
-  const std::string master = commandLine(masters[0]);
+  const std::vector<pid_t> nginx = nginxOfCommand(serve->pid());
+  ASSERT_GE(nginx.size(), 2u) << "no master or no worker";
+  const std::string master = commandLine(nginx[0]);
   ASSERT_NE(master.find("nginx: master process"), std::string::npos) << master;
-  std::vector<pid_t> nginx = masters;
-  for (pid_t worker : childrenOf(masters[0])) nginx.push_back(worker);
-  ASSERT_GE(nginx.size(), 2u) << "no worker";
   // Its private folder, from the master's command line (-p FOLDER/).
   std::smatch m;
   ASSERT_TRUE(std::regex_search(master, m, std::regex(R"(-p (\S+)/ )"))) << master;
@@ -102,10 +127,7 @@ TEST_P(EndSignal, LeavesNoNginxProcess) {
 
   serve->signal(GetParam());
   ASSERT_TRUE(serve->wait(20s));
-  auto deadline = std::chrono::steady_clock::now() + 20s;
-  auto anyRunning = [&] { return std::any_of(nginx.begin(), nginx.end(), isRunning); };
-  while (anyRunning() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
-  for (pid_t pid : nginx) EXPECT_FALSE(isRunning(pid)) << pid << " " << commandLine(pid);
+  expectAllEnd(nginx);
   httplib::Client p("127.0.0.1", probe);
   EXPECT_FALSE(p.Get("/probe")) << "the probe port still answers";
   // A killed lumora-serve cannot remove its folder: the next one does.
@@ -121,6 +143,108 @@ TEST_P(EndSignal, LeavesNoNginxProcess) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignal, ::testing::Values(SIGTERM, SIGKILL),
                          [](const auto& p) { return std::string(p.param == SIGKILL ? "sigkill" : "sigterm"); });
+
+// A pty: lumora-serve's controlling terminal, as a shell's would be.
+struct Terminal {
+  Terminal() {
+    if (::openpty(&near, &far, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty");
+    ::fcntl(near, F_SETFD, FD_CLOEXEC);
+    ::fcntl(far, F_SETFD, FD_CLOEXEC);
+  }
+  ~Terminal() {
+    for (int fd : {near, far})
+      if (fd >= 0) ::close(fd);
+  }
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  int near = -1;  // the side a terminal emulator holds
+  int far = -1;   // the side lumora-serve gets
+};
+
+struct TerminalEnd {
+  const char* name;
+  void (*end)(Terminal&);
+};
+
+class OnATerminal : public ServeCommand, public ::testing::WithParamInterface<TerminalEnd> {};
+
+// Started from a terminal, lumora-serve keeps it from every nginx process (a
+// worker could otherwise push keystrokes into it), and the terminal's Ctrl-C
+// or hangup still stop the server with nothing of nginx left.
+TEST_P(OnATerminal, NoNginxProcessHasItAndItsEndStillStopsTheServer) {
+  Terminal terminal;
+  ChildSetup setup;
+  setup.terminal = terminal.far;
+  int https = 0, probe = 0;
+  auto serve = runUntilReady(https, probe, setup);
+  ASSERT_GT(https, 0);
+  ::close(terminal.far);
+  terminal.far = -1;
+  const auto own = placeOf(serve->pid());
+  ASSERT_TRUE(own);
+  ASSERT_NE(own->terminal, 0) << "lumora-serve did not get the terminal";
+  const std::vector<pid_t> nginx = nginxOfCommand(serve->pid());
+  ASSERT_GE(nginx.size(), 2u) << "no master or no worker";
+  for (pid_t pid : nginx) {
+    const auto place = placeOf(pid);
+    ASSERT_TRUE(place) << pid;
+    EXPECT_EQ(place->terminal, 0) << commandLine(pid);
+    EXPECT_NE(place->session, own->session) << commandLine(pid);
+  }
+
+  GetParam().end(terminal);
+  EXPECT_EQ(serve->wait(20s), 0) << readText(errFile());
+  expectAllEnd(nginx);
+  httplib::Client p("127.0.0.1", probe);
+  EXPECT_FALSE(p.Get("/probe")) << "the probe port still answers";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, OnATerminal,
+    ::testing::Values(TerminalEnd{"ctrl_c",
+                                  [](Terminal& term) {
+                                    const char interrupt = 0x03;
+                                    ASSERT_EQ(::write(term.near, &interrupt, 1), 1);
+                                  }},
+                      TerminalEnd{"hangup",
+                                  [](Terminal& term) {
+                                    ::close(term.near);
+                                    term.near = -1;
+                                  }}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+struct Inherited {
+  const char* name;
+  ChildSetup setup;
+};
+
+class InheritedSigchld : public ServeCommand, public ::testing::WithParamInterface<Inherited> {};
+
+// Whatever its parent left SIGCHLD as, lumora-serve reaps its own nginx: a
+// master killed with SIGKILL is reported, the rest of its group is killed,
+// and nothing answers on the ports.
+TEST_P(InheritedSigchld, AKilledMasterLeavesNothingOfItsGroup) {
+  int https = 0, probe = 0;
+  auto serve = runUntilReady(https, probe, GetParam().setup);
+  ASSERT_GT(https, 0);
+  const std::vector<pid_t> nginx = nginxOfCommand(serve->pid());
+  ASSERT_GE(nginx.size(), 2u) << "no master or no worker";
+  const pid_t master = nginx.front();
+  ASSERT_EQ(::kill(master, SIGKILL), 0);
+  EXPECT_EQ(serve->wait(20s), 1);
+  EXPECT_NE(readText(errFile()).find("nginx stopped"), std::string::npos) << readText(errFile());
+  expectAllEnd(nginx, master);
+  httplib::Client p("127.0.0.1", probe);
+  EXPECT_FALSE(p.Get("/probe")) << "a worker still answers the probe";
+  httplib::SSLClient c("127.0.0.1", https);
+  c.enable_server_certificate_verification(false);
+  EXPECT_FALSE(c.Get("/Lumora/Math_01/q01.lcm")) << "a worker still serves the tree";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dispositions, InheritedSigchld,
+                         ::testing::Values(Inherited{"ignored", ChildSetup{{SIGCHLD}, {}, -1}},
+                                           Inherited{"blocked", ChildSetup{{}, {SIGCHLD}, -1}}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(ServeCommand, APortInUseIsReportedWithoutAReadyLine) {
   int https = 0, probe = 0;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,7 @@
 namespace lumora::serve_test {
 
 Subprocess::Subprocess(const std::string& program, const std::vector<std::string>& args,
-                       const std::filesystem::path& stderrFile) {
+                       const std::filesystem::path& stderrFile, const ChildSetup& setup) {
   // Everything the child needs is made before fork: after it, only calls
   // that are safe in a copy of a threaded process.
   std::vector<std::string> argvText{program};
@@ -36,10 +37,15 @@ Subprocess::Subprocess(const std::string& program, const std::vector<std::string
   if (pid_ == 0) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);
-    // The child gets default signal handling and nothing blocked.
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The child gets default signal handling, but for what it is set up with.
+    sigset_t mask;
+    sigemptyset(&mask);
+    for (int sig : setup.blocked) sigaddset(&mask, sig);
+    ::sigprocmask(SIG_SETMASK, &mask, nullptr);
+    for (int sig : setup.ignored) ::signal(sig, SIG_IGN);
+    if (setup.terminal >= 0 &&
+        (::setsid() < 0 || ::ioctl(setup.terminal, TIOCSCTTY, 0) != 0 || ::dup2(setup.terminal, STDIN_FILENO) < 0))
+      ::_exit(127);
     ::dup2(pipeFds[1], STDOUT_FILENO);
     ::dup2(errFd, STDERR_FILENO);
     ::execv(program.c_str(), argv.data());

@@ -12,10 +12,20 @@
 
 namespace lumora::serve_test {
 
+// What the child starts with besides default signal handling.
+struct ChildSetup {
+  std::vector<int> ignored;  // signals set to SIG_IGN, as a parent may leave them
+  std::vector<int> blocked;  // signals in its mask
+  // A terminal (the far end of a pty) made its controlling terminal and its
+  // stdin, in a session of its own; -1: none.
+  int terminal = -1;
+};
+
 class Subprocess {
  public:
   // Runs program with args (argv[0] is program); throws when it cannot start.
-  Subprocess(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& stderrFile);
+  Subprocess(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& stderrFile,
+             const ChildSetup& setup = {});
   ~Subprocess();
   Subprocess(const Subprocess&) = delete;
   Subprocess& operator=(const Subprocess&) = delete;

@@ -1,6 +1,8 @@
 // Who nginx's workers run as, and trees they cannot read: started by root,
-// the workers never keep root's rights; a tree they cannot read is refused
-// at start, naming the tree and the user.
+// the workers run as the server's own account, never as root, the tree's
+// owner or nobody, and a missing account is refused at start with the
+// command that makes it; a tree they cannot read is refused at start, naming
+// the tree and the account.
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -47,20 +49,26 @@ std::vector<pid_t> workersOf(const ContentServer& s) {
   return all.empty() ? all : std::vector<pid_t>(all.begin() + 1, all.end());
 }
 
+// The account's user id; fails the test when root has none to run as.
+uid_t accountUid() {
+  const passwd* pw = ::getpwnam(serve::WorkerAccount);
+  if (!pw) ADD_FAILURE() << "no account " << serve::WorkerAccount << "; scripts/bootstrap makes it";
+  return pw ? pw->pw_uid : 0;
+}
+
 struct OwnerCase {
   const char* name;
   const char* owner;  // the tree's owner; nullptr: root
-  const char* user;   // whom the workers run as
 };
 
 class WorkersOfRoot : public ::testing::TestWithParam<OwnerCase> {};
 
-TEST_P(WorkersOfRoot, RunAsTheTreesOwnerOrNobody) {
+TEST_P(WorkersOfRoot, RunAsTheServersOwnAccount) {
   if (::geteuid() != 0) GTEST_SKIP() << "the workers' user is chosen only when root starts the server";
-  const passwd* expected = ::getpwnam(GetParam().user);
-  if (!expected || (GetParam().owner && !::getpwnam(GetParam().owner)))
-    GTEST_SKIP() << "no user " << GetParam().user;
-  const uid_t expectedUid = expected->pw_uid;
+  if (GetParam().owner && !::getpwnam(GetParam().owner)) GTEST_SKIP() << "no user " << GetParam().owner;
+  const uid_t expectedUid = accountUid();
+  ASSERT_NE(expectedUid, 0u);
+  ASSERT_NE(expectedUid, NobodyUid);
   testing::TempDir dir;
   const auto tree = dir.path() / "tree";
   writeTree(tree, sampleFiles());
@@ -84,12 +92,33 @@ TEST_P(WorkersOfRoot, RunAsTheTreesOwnerOrNobody) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Owners, WorkersOfRoot,
-                         ::testing::Values(OwnerCase{"tree_of_root", nullptr, "nobody"},
-                                           OwnerCase{"tree_of_another_user", OtherUser, OtherUser}),
+                         ::testing::Values(OwnerCase{"tree_of_root", nullptr}, OwnerCase{"tree_of_a_user", OtherUser}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+// Without its account, a server started by root does not start, and says
+// how to make it.
+TEST(WorkersOfRootAccount, AMissingOneIsRefusedNamingTheCommandThatMakesIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a server started by a user needs no account";
+  testing::TempDir dir;
+  writeTree(dir.path() / "tree", sampleFiles());
+  ServeOptions o = servingAnyPort(dir.path() / "tree");
+  o.workerAccount = "lumora-serve-none";
+  ASSERT_EQ(::getpwnam(o.workerAccount.c_str()), nullptr);
+  ContentServer s(o);
+  try {
+    s.start();
+    FAIL() << "started";
+  } catch (const std::runtime_error& e) {
+    const std::string said = e.what();
+    EXPECT_NE(said.find("useradd --system --user-group --no-create-home --home-dir /nonexistent --shell "
+                        "/usr/sbin/nologin lumora-serve-none"),
+              std::string::npos)
+        << said;
+  }
+}
+
 // scripts/run in a container: a checkout in root's own home folder, which
-// nobody may not enter. The workers need only the tree itself.
+// the account may not enter. The workers need only the tree itself.
 TEST(WorkersOfRootTree, ServeATreeInAFolderOnlyRootCanEnter) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   testing::TempDir dir;
@@ -100,7 +129,7 @@ TEST(WorkersOfRootTree, ServeATreeInAFolderOnlyRootCanEnter) {
   ContentServer s(servingAnyPort(home / "build" / "server"));
   s.start();
   EXPECT_EQ(statusOf(s, "/Lumora/Math_01/q01.lcm"), 200);
-  for (pid_t w : workersOf(s)) EXPECT_EQ(userIds(w), std::vector<uid_t>(4, NobodyUid)) << commandLine(w);
+  for (pid_t w : workersOf(s)) EXPECT_EQ(userIds(w), std::vector<uid_t>(4, accountUid())) << commandLine(w);
 }
 
 struct ReadCase {
@@ -120,10 +149,10 @@ class UnreadableTree : public ::testing::TestWithParam<ReadCase> {
   testing::TempDir dir;
 };
 
-// Run by root, the workers are nobody (root owns the tree); run by a user,
-// that user. Either way they cannot read what has mode 0.
+// Run by root, the workers are the account; run by a user, that user.
+// Either way they cannot read what has mode 0.
 std::string workersName() {
-  if (::geteuid() == 0) return "nobody";
+  if (::geteuid() == 0) return serve::WorkerAccount;
   const passwd* pw = ::getpwuid(::geteuid());
   return pw ? pw->pw_name : "uid " + std::to_string(::geteuid());
 }

@@ -160,9 +160,8 @@ void requireReadable(int treeFd, const std::filesystem::path& tree, const Worker
   if (unreadable.empty()) return;
   struct stat st {};
   const bool owner = ::fstat(treeFd, &st) == 0 && st.st_uid == user.uid;
-  std::string todo = "let " + user.name + " search its folders and read its files (chmod -R " +
-                     (owner ? "u+rX " : "o+rX ") + tree.string() + ")";
-  if (user.switches) todo += ", or give the tree to the user who is to serve it (chown -R)";
+  const std::string todo = "let " + user.name + " search its folders and read its files (chmod -R " +
+                           (owner ? "u+rX " : "o+rX ") + tree.string() + ")";
   throw std::runtime_error("nginx's workers run as " + user.name + ", who cannot read the content tree " +
                            tree.string() + (unreadable == "." ? "" : " (at " + unreadable + ")") + ": " + todo);
 }
@@ -210,7 +209,7 @@ void ContentServer::start() {
     std::error_code ec;
     root_ = std::filesystem::read_symlink(descriptorPath(treeFd_), ec);
     if (ec) throw std::runtime_error("cannot name the folder held open for the content root (lumora-serve needs /proc)");
-    workerUser_ = workerUserFor(treeFd_);
+    workerUser_ = workerUserFor(options_.workerAccount);
     requireReadable(treeFd_, root_, workerUser_);
   } catch (...) {
     stop();

@@ -8,10 +8,11 @@
 // are answered; a request with a body is refused (413), other methods get
 // 405. Both ports listen on loopback unless told otherwise. The tree is held
 // open from the start, so that nothing renamed or linked on its path
-// afterwards changes what is served; nginx's workers never run as root (see
-// worker_user.h), and a tree they cannot read is refused at start. Started by
-// root, a path given (tree, certificate, key, CA file) that leads through a
-// link another user owns is refused at start (see checked_path.h).
+// afterwards changes what is served; started by root, nginx's workers run as
+// an account of the server's own (see worker_user.h), a tree they cannot
+// read is refused at start, and a path given (tree, certificate, key, CA
+// file) that leads through a link another user owns is refused (see
+// checked_path.h).
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -40,6 +41,8 @@ struct ServeOptions {
   // long a connection may stay idle.
   std::chrono::milliseconds clientTime{10000};
   std::string nginxProgram = "/usr/sbin/nginx";  // Debian's nginx-light
+  // Whom the workers run as when root starts the server (see worker_user.h).
+  std::string workerAccount = WorkerAccount;
 };
 
 class ContentServer {

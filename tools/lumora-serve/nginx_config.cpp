@@ -32,6 +32,13 @@ constexpr std::string_view SiteTemplate = R"(# Lumora content on nginx: the serv
 # reachability probe over plain HTTP. lumora-serve runs nginx with this same
 # site. A school can include it in nginx's http block (for instance as
 # /etc/nginx/conf.d/lumora.conf) and change the names, ports and paths.
+#
+# The workers hold the key and the listening sockets, and whoever runs as
+# their user can debug them: nginx.conf's "user" (lumora-serve's is the
+# account lumora-serve) is an account of the server's own that no person
+# logs in as, never the owner of the tree and never nobody. The master,
+# started by root, keeps root to bind the ports and read the key; the tree's
+# owner decides what is served, and nothing more.
 
 # Requests served at once to one client address (with HTTP/2, streams).
 limit_conn_zone $binary_remote_addr zone=lumora_clients:1m;

@@ -33,11 +33,26 @@ struct Fd {
 // the files opened for nginx's took its numbers.
 int aboveHanded(int fd) { return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, PassedFolderFd + 1); }
 
+// The kernel reaps a child itself where SIGCHLD is ignored or has
+// SA_NOCLDWAIT, as a parent may have left it to us: the master's number
+// would then be freed, and its group's number could be taken, before we have
+// killed what is left of the group. We reap our children ourselves.
+void reapChildrenOurselves() {
+  struct sigaction now {};
+  if (::sigaction(SIGCHLD, nullptr, &now) != 0) return;
+  if (now.sa_handler != SIG_IGN && (now.sa_flags & SA_NOCLDWAIT) == 0) return;
+  if (now.sa_handler == SIG_IGN) now.sa_handler = SIG_DFL;
+  now.sa_flags &= ~SA_NOCLDWAIT;
+  ::sigaction(SIGCHLD, &now, nullptr);
+}
+
 // The child between fork and exec: only async-signal-safe calls. Any failure
 // is written to report as an errno before the child exits.
 [[noreturn]] void becomeNginx(pid_t parent, int input, int output, int report, int folder, const char* program,
                               char** argv) {
-  ::setpgid(0, 0);
+  // A session of its own, with no controlling terminal: nothing nginx starts
+  // can open the terminal of whoever started us, nor get its signals.
+  ::setsid();
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   // The parent may have died before the line above: then nobody would stop us.
   if (::getppid() != parent) ::_exit(127);
@@ -84,6 +99,7 @@ NginxProcess::NginxProcess(const NginxLaunch& launch) {
   if (reportWrite.fd < 0) throw std::runtime_error(std::string("cannot prepare to run nginx: ") + std::strerror(errno));
 
   parent_ = ::getpid();
+  reapChildrenOurselves();
   pid_ = ::fork();
   if (pid_ == 0) becomeNginx(parent_, input.fd, output.fd, reportWrite.fd, folder.fd, launch.program.c_str(), argv.data());
   if (pid_ < 0) throw std::runtime_error(std::string("cannot run nginx: fork: ") + std::strerror(errno));
@@ -105,18 +121,16 @@ NginxProcess::NginxProcess(const NginxLaunch& launch) {
 
 NginxProcess::~NginxProcess() { stop(); }
 
-bool NginxProcess::hasEnded(bool block) {
-  if (ended_) return true;
+NginxProcess::Master NginxProcess::look(bool block) {
   siginfo_t info{};
   int r;
   do {
     r = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | (block ? 0 : WNOHANG));
   } while (r < 0 && errno == EINTR);
-  // Not ours to wait for (ECHILD): someone else reaped it, so its number and
-  // group may already be another's; there is nothing left for us to stop.
-  reapedElsewhere_ = r < 0 && errno == ECHILD;
-  ended_ = r < 0 || info.si_pid == pid_;
-  return ended_;
+  // Reaped by a wait for any child elsewhere in this process: its number, and
+  // its group's, may be another's already.
+  if (r < 0) return Master::Gone;
+  return info.si_pid == pid_ ? Master::Ended : Master::Running;
 }
 
 void NginxProcess::reap() {
@@ -125,28 +139,28 @@ void NginxProcess::reap() {
   }
 }
 
-bool NginxProcess::ended() { return ::getpid() == parent_ && pid_ > 0 && hasEnded(false); }
+bool NginxProcess::ended() { return ::getpid() == parent_ && pid_ > 0 && look(false) != Master::Running; }
 
 void NginxProcess::stop(std::chrono::milliseconds grace) {
   // A forked copy of this process leaves its parent's nginx alone.
   if (pid_ <= 0 || ::getpid() != parent_) return;
-  if (!hasEnded(false)) {
+  // Each kill below follows a look that found the master running or ended
+  // but not reaped: as only we reap it, its number and its group are still
+  // its own when the signal is sent.
+  if (look(false) == Master::Running) {
     ::kill(pid_, SIGTERM);
     auto deadline = std::chrono::steady_clock::now() + grace;
-    while (!hasEnded(false) && std::chrono::steady_clock::now() < deadline)
+    while (look(false) == Master::Running && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // The master has not ended, so the group is still its own.
-    if (!hasEnded(false)) ::kill(-pid_, SIGKILL);
-    hasEnded(true);
+    if (look(false) == Master::Running) ::kill(-pid_, SIGKILL);
+    look(true);
   }
-  if (reapedElsewhere_) {
-    pid_ = -1;
-    return;
+  // Whatever is left of the group (the workers of a master that did not stop
+  // them): the master's zombie still holds the group's number.
+  if (look(false) == Master::Ended) {
+    ::kill(-pid_, SIGKILL);
+    reap();
   }
-  // Whatever is left of the group (a worker of a master that did not stop
-  // it): the master's zombie still holds the group's number.
-  ::kill(-pid_, SIGKILL);
-  reap();
   pid_ = -1;
 }
 

@@ -1,9 +1,13 @@
 #pragma once
-// nginx run in the foreground as a child of this process, in a process group
-// of its own (a terminal's Ctrl-C reaches us, and we stop it in order). The
-// child gets SIGTERM when the thread that started it ends, whichever way this
-// process ends (PR_SET_PDEATHSIG), and nginx's master stops its workers before
-// it exits: start it from the main thread, so that no nginx outlives us.
+// nginx run in the foreground as a child of this process, in a session of its
+// own with no controlling terminal (a terminal's Ctrl-C and hangup reach us,
+// and we stop it in order). The child gets SIGTERM when the thread that
+// started it ends, whichever way this process ends (PR_SET_PDEATHSIG), and
+// nginx's master stops its workers before it exits: start it from the main
+// thread, so that no nginx outlives us. Only we reap the master: starting it
+// undoes SIGCHLD ignored or SA_NOCLDWAIT, with which the kernel would, and no
+// other part of the process may wait for any child (wait(), waitpid(-1)).
+// Until we reap it, its number, and so its group's, cannot be another's.
 #include <sys/types.h>
 
 #include <chrono>
@@ -48,13 +52,14 @@ class NginxProcess {
   void stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
 
  private:
-  bool hasEnded(bool block);
+  enum class Master { Running, Ended, Gone };  // Ended: not reaped yet
+  // Looked up anew each time, never remembered: whether the master still
+  // holds its number is what makes a signal to its group safe.
+  Master look(bool block);
   void reap();
 
   pid_t parent_ = -1;
   pid_t pid_ = -1;
-  bool ended_ = false;
-  bool reapedElsewhere_ = false;
 };
 
 }  // namespace lumora::serve

@@ -17,8 +17,6 @@
 namespace lumora::serve {
 namespace {
 
-constexpr const char* Nobody = "nobody";
-
 WorkerUser fromPasswd(const passwd& pw, bool switches) {
   WorkerUser u;
   u.name = pw.pw_name;
@@ -74,7 +72,12 @@ std::vector<Check> servedEntries(int treeFd) {
 
 }  // namespace
 
-WorkerUser workerUserFor(int treeFd) {
+std::string makeAccountCommand(const std::string& account) {
+  return "useradd --system --user-group --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin " +
+         account;
+}
+
+WorkerUser workerUserFor(const std::string& account) {
   if (::geteuid() != 0) {
     WorkerUser u;
     u.uid = ::geteuid();
@@ -83,13 +86,15 @@ WorkerUser workerUserFor(int treeFd) {
     u.name = pw ? pw->pw_name : "uid " + std::to_string(u.uid);
     return u;
   }
-  struct stat st {};
-  if (::fstat(treeFd, &st) != 0) throw std::runtime_error("cannot see who owns the content tree");
-  const passwd* owner = st.st_uid == 0 ? nullptr : ::getpwuid(st.st_uid);
-  if (owner) return fromPasswd(*owner, true);
-  const passwd* nobody = ::getpwnam(Nobody);
-  if (!nobody) throw std::runtime_error("there is no user nobody for nginx's workers to run as");
-  return fromPasswd(*nobody, true);
+  const passwd* pw = ::getpwnam(account.c_str());
+  if (!pw) {
+    throw std::runtime_error("started by root, nginx's workers run as the account " + account +
+                             ", and there is none: make it with " + makeAccountCommand(account) +
+                             " (scripts/bootstrap does, as root)");
+  }
+  if (pw->pw_uid == 0 || pw->pw_gid == 0)
+    throw std::runtime_error("the account " + account + " has root's rights, which nginx's workers must not have");
+  return fromPasswd(*pw, true);
 }
 
 std::string firstUnreadable(int treeFd, const WorkerUser& user) {

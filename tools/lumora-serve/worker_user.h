@@ -1,9 +1,11 @@
 #pragma once
 // Who nginx's workers run as, and whether that user can read the tree. A
-// master run by root hands its workers to the tree's owner, or to nobody
-// where root owns the tree (or its owner has no name), so that no request
-// is ever served with root's rights; a master run by anyone else keeps its
-// workers as that user.
+// master run by root keeps root (its ports, the key) and hands its workers
+// to an account of lumora-serve's own, which no person and no other service
+// is: no request is served with root's rights, and no local user (the tree's
+// owner, nobody) can signal, debug or read a worker, which holds the key and
+// the listening sockets. A master run by anyone else keeps its workers as
+// that user.
 #include <sys/types.h>
 
 #include <string>
@@ -20,9 +22,17 @@ struct WorkerUser {
   bool switches = false;      // the master is root: workers become this user
 };
 
-// The workers' user for the tree open at treeFd. Throws std::runtime_error
-// when the user or its group has no name.
-WorkerUser workerUserFor(int treeFd);
+// The account of nginx's workers when root starts the server.
+inline constexpr const char* WorkerAccount = "lumora-serve";
+
+// The command that makes account: a system account with a group of its own,
+// no home and no login (scripts/bootstrap runs it as root).
+std::string makeAccountCommand(const std::string& account);
+
+// The workers' user: account when this process is root, this process's user
+// otherwise. Throws std::runtime_error, naming the command that makes it,
+// when root's account is missing, and when it is root's or has no group.
+WorkerUser workerUserFor(const std::string& account);
 
 // The first of the tree's folders and files that nginx would serve
 // (the tree, Lumora, Lumora/<folder>, Lumora/<folder>/<file>, no dot names)
