@@ -71,6 +71,15 @@ std::string codedAs(const std::string& plain, const std::string& coding) {
   return out;
 }
 
+std::string withBadCheck(std::string coded) {
+  // gzip ends in its CRC-32 and the length; zlib's stream in its Adler-32.
+  const bool gzip = coded.size() >= 2 && static_cast<unsigned char>(coded[0]) == 0x1f &&
+                    static_cast<unsigned char>(coded[1]) == 0x8b;
+  const std::size_t check = coded.size() - (gzip ? 8 : 4);
+  coded[check] = static_cast<char>(coded[check] ^ 0x01);
+  return coded;
+}
+
 LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullptr) {
   std::signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the test
   if (tls)
@@ -101,10 +110,14 @@ LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullpt
     std::string coding = req.matches[1].str();
     const int i = std::stoi(req.matches[2].str());
     std::string body = testBody(testFileSize(i), static_cast<unsigned>(i));
-    if (coding.starts_with("raw-"))
+    if (coding.starts_with("raw-")) {
       coding.erase(0, 4);
-    else
+    } else if (coding.starts_with("badcrc-")) {
+      coding.erase(0, 7);
+      body = withBadCheck(codedAs(body, coding));
+    } else {
       body = codedAs(body, coding);
+    }
     res.set_header("Content-Encoding", coding);
     res.set_content(body, "application/octet-stream");
   });

@@ -28,6 +28,9 @@ std::size_t testFileSize(int i);
 // The bytes in a content coding: "gzip" or "deflate" (zlib's stream), as a
 // server sends them under that Content-Encoding.
 std::string codedAs(const std::string& plain, const std::string& coding);
+// Coded bytes with one bit of their check at the end flipped (a gzip
+// trailer's CRC, a zlib stream's Adler-32): whole, but wrong only at the end.
+std::string withBadCheck(std::string coded);
 
 // Routes:
 //   /body/<n>       n bytes (testBody(n)) with a Content-Length
@@ -41,7 +44,8 @@ std::string codedAs(const std::string& plain, const std::string& coding);
 //   /drip/<n>[/...] announces n bytes and sends one a second
 //   /coded/<c>/<i>  the body of /file/<i> in coding c (gzip, deflate) under
 //                   Content-Encoding c, with the coded length; raw-<c>: the
-//                   plain bytes under Content-Encoding c
+//                   plain bytes under Content-Encoding c; badcrc-<c>: coded,
+//                   with a bad check at the end (withBadCheck)
 //   /zeros/<n>      n zero bytes gzip-coded (a few bytes per KiB)
 // Every reply is sent this way whatever the request asks, as RFC 9110 lets a
 // server do when the request names no coding. Connections are kept alive

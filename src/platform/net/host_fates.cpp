@@ -1,0 +1,26 @@
+#include "platform/net/host_fates.h"
+
+#include <set>
+
+namespace lumora {
+namespace {
+
+bool keepsAlive(Link link) { return link == Link::Serving || link == Link::Connecting || link == Link::Answered; }
+
+bool withoutConnection(Link link) { return link == Link::Queued || link == Link::AttemptFailed; }
+
+}  // namespace
+
+std::map<std::string, std::vector<int>> deadHosts(const std::vector<GetLink>& links) {
+  std::set<std::string> failed, alive;
+  for (const auto& l : links) {
+    if (l.link == Link::AttemptFailed) failed.insert(l.host);
+    if (keepsAlive(l.link)) alive.insert(l.host);
+  }
+  std::map<std::string, std::vector<int>> dead;
+  for (const auto& l : links)
+    if (failed.count(l.host) != 0 && alive.count(l.host) == 0 && withoutConnection(l.link)) dead[l.host].push_back(l.id);
+  return dead;
+}
+
+}  // namespace lumora

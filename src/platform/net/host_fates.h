@@ -1,0 +1,38 @@
+#pragma once
+// Which hosts a turn's failed connection attempts leave dead to the GETs
+// waiting for them. Decided once per poll turn, from the state of every GET's
+// connection after the turn's I/O and before any outcome of the turn is
+// delivered, so the order the outcomes are then handled in (transfer ids)
+// changes nothing.
+//
+// A host is dead when a connection attempt to it failed on this turn and no
+// other GET to it keeps it alive: one with a connection that is set up, one
+// whose connection has been in the making since an earlier turn, or one that
+// was answered on this turn, even if it ended. The GETs of a dead host that
+// have no connection (those whose attempts failed, those still queued) fail
+// together; each would otherwise wait for an attempt of its own.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace lumora {
+
+enum class Link {
+  Queued,         // no connection, and none in the making since an earlier turn
+  Connecting,     // a connection is being made for it, begun on an earlier turn
+  Serving,        // it has a connection that is set up
+  Answered,       // it ended on this turn, after a response came
+  Lost,           // it ended on this turn on a connection it had, with no response
+  AttemptFailed,  // it ended on this turn before it had a connection
+};
+
+struct GetLink {
+  int id = 0;
+  std::string host;
+  Link link = Link::Queued;
+};
+
+// Each dead host with the GETs that fail with it, in the order given.
+std::map<std::string, std::vector<int>> deadHosts(const std::vector<GetLink>& links);
+
+}  // namespace lumora
