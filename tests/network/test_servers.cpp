@@ -144,6 +144,11 @@ LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullpt
     hold();
     res.set_content(testBody(number(req)), "application/octet-stream");
   });
+  s.Get(R"(/held-close/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+    hold();
+    res.set_header("Connection", "close");
+    res.set_content(testBody(number(req)), "application/octet-stream");
+  });
   s.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
     res.set_content_provider(10000, "application/octet-stream", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
       if (offset > 0) return false;  // drop the connection with 6000 bytes owed
@@ -221,11 +226,20 @@ void LoopbackHttpServer::releaseHeld() {
   heldChanged_.notify_all();
 }
 
+void LoopbackHttpServer::releaseOne() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++permits_;
+  }
+  heldChanged_.notify_all();
+}
+
 void LoopbackHttpServer::hold() {
   std::unique_lock<std::mutex> lock(mutex_);
   ++heldNow_;
   // Bounded, so that a test that forgets to release cannot hang the server.
-  heldChanged_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+  heldChanged_.wait_for(lock, std::chrono::seconds(20), [this] { return released_ || permits_ > 0; });
+  if (!released_ && permits_ > 0) --permits_;
   --heldNow_;
 }
 
@@ -261,20 +275,33 @@ TruncatingServer::~TruncatingServer() {
 
 std::string TruncatingServer::url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/file"; }
 
-ResettingRelay::ResettingRelay(int upstreamPort, int reset) : upstream_(upstreamPort), reset_(reset) {
+namespace {
+
+void resetNow(int fd) {
+  linger now{1, 0};  // close with a reset, not a goodbye
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  ::close(fd);
+}
+
+}  // namespace
+
+ResettingRelay::ResettingRelay(int upstreamPort, int reset, Later later)
+    : upstream_(upstreamPort), reset_(reset), holding_(later == Later::Held) {
   fd_ = listenLoopback(SOMAXCONN, port_);
   acceptor_ = std::thread([this] {
     for (;;) {
       int c = ::accept(fd_, nullptr, nullptr);
       if (c < 0) return;  // the listening socket was shut down
-      if (++accepted_ == reset_) {
-        linger now{1, 0};  // close with a reset, not a goodbye
-        ::setsockopt(c, SOL_SOCKET, SO_LINGER, &now, sizeof now);
-        ::close(c);
+      const int n = ++accepted_;
+      if (n == reset_) {
+        resetNow(c);
         continue;
       }
       std::lock_guard<std::mutex> lock(mutex_);
-      relays_.emplace_back([this, c] { relay(c); });
+      if (holding_ && n > 1)
+        held_[n] = c;
+      else
+        relays_.emplace_back([this, n, c] { relay(n, c); });
     }
   });
 }
@@ -284,10 +311,42 @@ ResettingRelay::~ResettingRelay() {
   ::shutdown(fd_, SHUT_RDWR);
   acceptor_.join();
   for (auto& r : relays_) r.join();
+  for (auto& [n, c] : held_) ::close(c);
   ::close(fd_);
 }
 
-void ResettingRelay::relay(int client) {
+int ResettingRelay::held() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(held_.size());
+}
+
+void ResettingRelay::resetHeld(int n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = held_.find(n);
+  if (it == held_.end()) throw std::logic_error("connection " + std::to_string(n) + " is not held");
+  resetNow(it->second);
+  held_.erase(it);
+}
+
+void ResettingRelay::releaseHeld() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holding_ = false;
+  for (auto& [n, c] : held_) relays_.emplace_back([this, n = n, c = c] { relay(n, c); });
+  held_.clear();
+}
+
+void ResettingRelay::endRelayed(int n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = relayed_.find(n);
+  if (it == relayed_.end()) throw std::logic_error("connection " + std::to_string(n) + " is not relayed");
+  ::shutdown(it->second, SHUT_RDWR);
+}
+
+void ResettingRelay::relay(int number, int client) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    relayed_[number] = client;
+  }
   int server = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -304,11 +363,14 @@ void ResettingRelay::relay(int client) {
         if (!fds[from].revents) continue;
         ssize_t n = ::recv(fds[from].fd, buf, sizeof buf, 0);
         open = n > 0 && ::send(fds[1 - from].fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
+        if (open && from == 1) toClients_ += static_cast<std::size_t>(n);
       }
       if (!open) break;
     }
   }
   if (server >= 0) ::close(server);
+  std::lock_guard<std::mutex> lock(mutex_);
+  relayed_.erase(number);
   ::close(client);
 }
 

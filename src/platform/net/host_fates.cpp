@@ -7,7 +7,7 @@ namespace {
 
 bool keepsAlive(Link link) { return link == Link::Serving || link == Link::Connecting || link == Link::Answered; }
 
-bool withoutConnection(Link link) { return link == Link::Queued || link == Link::AttemptFailed; }
+bool withoutConnection(Link link) { return link == Link::Queued || link == Link::Connecting || link == Link::AttemptFailed; }
 
 }  // namespace
 

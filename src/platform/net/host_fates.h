@@ -8,9 +8,9 @@
 // A host is dead when a connection attempt to it failed on this turn and no
 // other GET to it keeps it alive: one with a connection that is set up, one
 // whose connection has been in the making since an earlier turn, or one that
-// was answered on this turn, even if it ended. The GETs of a dead host that
-// have no connection (those whose attempts failed, those still queued) fail
-// together; each would otherwise wait for an attempt of its own.
+// was answered on this turn, even if it ended. Every GET of a dead host
+// without a connection set up (those whose attempts failed, those queued)
+// fails with it; each would otherwise wait for an attempt of its own.
 #include <map>
 #include <string>
 #include <vector>
