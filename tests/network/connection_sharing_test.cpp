@@ -176,7 +176,7 @@ TEST_F(SharedConnections, AResetAttemptFailsTheOthersOnlyWhenTheHostHasNoOtherCo
   const Case cases[] = {
       {"the first: nothing else is serving or being made", 1, 0, N},
       {"the second, beside the first serving", 2, N - 1, 1},
-      {"the fourth, beside others being made", 4, N - 1, 1},
+      {"the fourth, beside the first serving and others being made", 4, N - 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,5 @@
-// Which hosts a turn's failed connection attempts leave dead, from the states
-// of the GETs' connections alone: no sockets.
+// The states of GETs' connections turn by turn, and which hosts a turn's
+// failed connection attempts leave dead: no sockets.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -56,6 +56,41 @@ TEST(HostFates, AFailedAttemptKillsItsHostOnlyWhenNothingElseKeepsItAlive) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(deadHosts(c.links), c.dead);
+  }
+}
+
+// A watch as the turns leave it: `connecting` set on the turn before the one
+// asked about when `earlier`, on that very turn otherwise.
+ConnectionWatch watch(bool connecting, bool earlier, bool connected) {
+  ConnectionWatch w;
+  w.connecting = connecting;
+  if (earlier) w.turnEnded();
+  w.connected = connected;
+  return w;
+}
+
+TEST(ConnectionWatch, TellsTheStateOfAGetsConnectionOnATurn) {
+  using enum Link;
+  struct Row {
+    const char* name;
+    ConnectionWatch w;
+    bool ended;
+    bool answered;
+    Link link;
+  };
+  const Row rows[] = {
+      {"nothing begun", watch(false, false, false), false, false, Queued},
+      {"an attempt begun on this turn: as good as queued", watch(true, false, false), false, false, Queued},
+      {"an attempt begun on an earlier turn", watch(true, true, false), false, false, Connecting},
+      {"a connection set up", watch(true, true, true), false, false, Serving},
+      {"a kept connection taken", watch(false, false, true), false, false, Serving},
+      {"ended with a response", watch(true, true, true), true, true, Answered},
+      {"ended on its connection, no response", watch(true, true, true), true, false, Lost},
+      {"ended before it had a connection", watch(true, true, false), true, false, AttemptFailed},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(r.w.link(r.ended, r.answered), r.link);
   }
 }
 

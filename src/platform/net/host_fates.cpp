@@ -11,6 +11,12 @@ bool withoutConnection(Link link) { return link == Link::Queued || link == Link:
 
 }  // namespace
 
+Link ConnectionWatch::link(bool endedNow, bool answered) const {
+  if (endedNow) return answered ? Link::Answered : connected ? Link::Lost : Link::AttemptFailed;
+  if (connected) return Link::Serving;
+  return connectingEarlier ? Link::Connecting : Link::Queued;
+}
+
 std::map<std::string, std::vector<int>> deadHosts(const std::vector<GetLink>& links) {
   std::set<std::string> failed, alive;
   for (const auto& l : links) {

@@ -26,6 +26,24 @@ enum class Link {
   AttemptFailed,  // it ended on this turn before it had a connection
 };
 
+// What libcurl has told of one GET's connection, turn by turn.
+struct ConnectionWatch {
+  // A connection is being made for it: its host's name is being looked up or
+  // a socket was opened for it. libcurl starts an attempt for a waiting GET on
+  // the very turn another fails, so only one begun on an earlier turn tells
+  // that the host had another attempt under way.
+  bool connecting = false;
+  bool connectingEarlier = false;
+  // libcurl handed it a connection that is set up (or a kept one): its
+  // failures from then on are its own, not the host's.
+  bool connected = false;
+
+  // Its state after this turn's I/O; `answered` only counts for one that ended.
+  Link link(bool endedNow, bool answered) const;
+  // After the turn's outcomes: what began on this turn began earlier for the next.
+  void turnEnded() { connectingEarlier = connecting; }
+};
+
 struct GetLink {
   int id = 0;
   std::string host;

@@ -112,15 +112,7 @@ struct HttpClient::Transfer {
   void* multi = nullptr;  // the multi handle it was added to
   Clock::time_point deadline;
   long boundMs = 0;  // from start() to the deadline
-  // A connection is being made for it: its host's name is being looked up or
-  // a socket was opened for it. libcurl starts an attempt for a waiting
-  // transfer on the very turn another fails, so only one begun on an earlier
-  // turn tells that the host had another attempt under way.
-  bool connecting = false;
-  bool connectingEarlier = false;
-  // libcurl handed it a connection that is set up (or a kept one): its
-  // failures from then on are its own, not the host's.
-  bool connected = false;
+  ConnectionWatch connection;
   std::uint64_t cap = DefaultMaxBodyBytes;
   std::shared_ptr<ByteBudget> budget;
   std::uint64_t taken = 0;  // bytes taken from the budget: the body's capacity
@@ -176,13 +168,6 @@ struct HttpClient::Transfer {
     return status > 0;
   }
 
-  // The state of its connection after this turn's I/O.
-  Link link(bool endedNow) const {
-    if (endedNow) return answered() ? Link::Answered : connected ? Link::Lost : Link::AttemptFailed;
-    if (connected) return Link::Serving;
-    return connectingEarlier ? Link::Connecting : Link::Queued;
-  }
-
   std::string contentCoding() const {
     std::string all;
     curl_header* h = nullptr;
@@ -196,15 +181,15 @@ struct HttpClient::Transfer {
   // libcurl's calls while a connection is being made for the transfer, and
   // once it has a working one, before it sends.
   static int onResolving(void*, void*, void* user) noexcept {
-    static_cast<Transfer*>(user)->connecting = true;
+    static_cast<Transfer*>(user)->connection.connecting = true;
     return 0;
   }
   static int onSocket(void* user, curl_socket_t, curlsocktype purpose) noexcept {
-    if (purpose == CURLSOCKTYPE_IPCXN) static_cast<Transfer*>(user)->connecting = true;
+    if (purpose == CURLSOCKTYPE_IPCXN) static_cast<Transfer*>(user)->connection.connecting = true;
     return CURL_SOCKOPT_OK;
   }
   static int onConnected(void* user, char*, char*, int, int) noexcept {
-    static_cast<Transfer*>(user)->connected = true;
+    static_cast<Transfer*>(user)->connection.connected = true;
     return CURL_PREREQFUNC_OK;
   }
 
@@ -476,11 +461,14 @@ void HttpClient::poll() {
   for (auto [id, code] : ended) endedIds.insert(id);
   std::vector<GetLink> links;
   for (const auto& [id, t] : transfers_)
-    if (!t->probe && !t->host.empty()) links.push_back({id, t->host, t->link(endedIds.count(id) != 0)});
+    if (!t->probe && !t->host.empty()) {
+      const bool endedNow = endedIds.count(id) != 0;
+      links.push_back({id, t->host, t->connection.link(endedNow, endedNow && t->answered())});
+    }
   auto dead = deadHosts(links);
   for (auto [id, code] : ended) finish(id, code, dead);
   endOverdue();
-  for (auto& [id, t] : transfers_) t->connectingEarlier = t->connecting;
+  for (auto& [id, t] : transfers_) t->connection.turnEnded();
 }
 
 HttpOutcome HttpClient::outcomeOf(Transfer& t, int curlCode) {
@@ -524,7 +512,7 @@ void HttpClient::finish(int id, int curlCode, std::map<std::string, std::vector<
   // Its attempt to reach the host failed: when nothing else keeps the host
   // alive, the GETs waiting for it fail with it.
   std::vector<int> together{id};
-  if (auto host = dead.find(t.host); !t.probe && !t.connected && host != dead.end()) {
+  if (auto host = dead.find(t.host); !t.probe && !t.connection.connected && host != dead.end()) {
     for (int other : host->second)
       if (other != id) together.push_back(other);
     dead.erase(host);
