@@ -460,11 +460,11 @@ void HttpClient::poll() {
   std::set<int> endedIds;
   for (auto [id, code] : ended) endedIds.insert(id);
   std::vector<GetLink> links;
-  for (const auto& [id, t] : transfers_)
-    if (!t->probe && !t->host.empty()) {
-      const bool endedNow = endedIds.count(id) != 0;
-      links.push_back({id, t->host, t->connection.link(endedNow, endedNow && t->answered())});
-    }
+  for (const auto& [id, t] : transfers_) {
+    if (t->probe || t->host.empty()) continue;
+    const bool endedNow = endedIds.count(id) != 0;
+    links.push_back({id, t->host, t->connection.link(endedNow, endedNow && t->answered())});
+  }
   auto dead = deadHosts(links);
   for (auto [id, code] : ended) finish(id, code, dead);
   endOverdue();
@@ -509,8 +509,8 @@ void HttpClient::finish(int id, int curlCode, std::map<std::string, std::vector<
     }
     return deliver(t, std::move(out));
   }
-  // Its attempt to reach the host failed: when nothing else keeps the host
-  // alive, the GETs waiting for it fail with it.
+  // An attempt to reach a host that nothing kept alive on this turn
+  // (host_fates.h) takes the host's waiting GETs with it.
   std::vector<int> together{id};
   if (auto host = dead.find(t.host); !t.probe && !t.connection.connected && host != dead.end()) {
     for (int other : host->second)
