@@ -301,7 +301,7 @@ ResettingRelay::ResettingRelay(int upstreamPort, int reset, Later later)
       if (holding_ && n > 1)
         held_[n] = c;
       else
-        relays_.emplace_back([this, n, c] { relay(n, c); });
+        relays_.emplace_back([this, c] { relay(c); });
     }
   });
 }
@@ -331,22 +331,11 @@ void ResettingRelay::resetHeld(int n) {
 void ResettingRelay::releaseHeld() {
   std::lock_guard<std::mutex> lock(mutex_);
   holding_ = false;
-  for (auto& [n, c] : held_) relays_.emplace_back([this, n = n, c = c] { relay(n, c); });
+  for (auto& [n, c] : held_) relays_.emplace_back([this, c = c] { relay(c); });
   held_.clear();
 }
 
-void ResettingRelay::endRelayed(int n) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto it = relayed_.find(n);
-  if (it == relayed_.end()) throw std::logic_error("connection " + std::to_string(n) + " is not relayed");
-  ::shutdown(it->second, SHUT_RDWR);
-}
-
-void ResettingRelay::relay(int number, int client) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    relayed_[number] = client;
-  }
+void ResettingRelay::relay(int client) {
   int server = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
@@ -369,8 +358,6 @@ void ResettingRelay::relay(int number, int client) {
     }
   }
   if (server >= 0) ::close(server);
-  std::lock_guard<std::mutex> lock(mutex_);
-  relayed_.erase(number);
   ::close(client);
 }
 

@@ -132,13 +132,11 @@ class ResettingRelay {
   void resetHeld(int n);
   // Relays the connections held, and every later one at once.
   void releaseHeld();
-  // Hangs up on the client of relayed connection n, after what was sent to it.
-  void endRelayed(int n);
   // Bytes relayed from the port to the clients so far.
   std::size_t bytesToClients() const { return toClients_; }
 
  private:
-  void relay(int number, int client);
+  void relay(int client);
 
   int fd_ = -1;
   int port_ = -1;
@@ -148,8 +146,7 @@ class ResettingRelay {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   bool holding_;
-  std::map<int, int> held_;     // accepted number -> socket
-  std::map<int, int> relayed_;  // accepted number -> client socket, while relayed
+  std::map<int, int> held_;  // accepted number -> socket
   std::atomic<std::size_t> toClients_{0};
   std::vector<std::thread> relays_;
   std::thread acceptor_;
