@@ -1,6 +1,7 @@
 // The download run against HTTP/1.1 servers that are not ours: one that
 // resets one connection attempt while its other connections serve, and ones
-// that code every reply whatever the request asks. On an empty device.
+// that code every reply whatever the request asks, one of them wrongly. On an
+// empty device.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -81,6 +82,34 @@ TEST_P(EveryReplyCoded, EveryFileArrivesWithItsOwnBytes) {
 
 INSTANTIATE_TEST_SUITE_P(DownloadRun, EveryReplyCoded, ::testing::Values(Reply::Gzip, Reply::Deflate),
                          [](const auto& p) { return p.param == Reply::Gzip ? std::string("Gzip") : std::string("Deflate"); });
+
+// Q8 coded and wrong only in its trailer's CRC, every other file coded and
+// right: all of Q8's bytes arrive before the decoder's last check fails, yet
+// its field stays short of "100%", and it counts and writes nothing.
+TEST_F(OtherServers, ACodedFileWrongOnlyAtItsEndNeverReadsWhole) {
+  const SubjectTerm& term = mathsTerm1();
+  ScriptedContentServer& server = startScripted(sampleServerTree());
+  server.replyToOthers(Reply::Gzip);
+  server.reply("Q8.lcm", Reply::GzipBadCheck);
+  auto exam = runOnce(term);
+  auto d = exam->downloader();
+  for (const auto& s : d->slots()) {
+    SCOPED_TRACE(s.file.name());
+    if (s.file.name() == "Q8") continue;
+    EXPECT_TRUE(arrived(term, s));
+    EXPECT_EQ(fieldText(*d, s), "100%");
+  }
+  const ContentFileSlot& q8 = slotOf(*d, "Q8");
+  const std::string shown = fieldText(*d, q8);
+  EXPECT_TRUE(shown.ends_with("%") && shown != "100%") << "its last percentage, short of whole: " << shown;
+  EXPECT_FALSE(onDevice(term, q8.file).has_value()) << "nothing is written";
+  EXPECT_EQ(counted(*d), 38);
+  EXPECT_TRUE(d->startArmed());
+  ASSERT_EQ(t.diags.size(), 1u) << t.diags.back();
+  EXPECT_NE(t.diags[0].find("Q8.lcm failed: "), std::string::npos) << t.diags[0];
+  EXPECT_NE(t.diags[0].find("\"gzip\""), std::string::npos) << t.diags[0];
+  EXPECT_FALSE(nextCheckPasses(term));
+}
 
 // One file in a coding that cannot stand: it fails with a line that says why,
 // keeps its field's text, and the others arrive.

@@ -111,11 +111,13 @@ ScriptedContentServer::ScriptedContentServer(std::filesystem::path root) : root_
       case Reply::Gzip:
       case Reply::Deflate:
       case Reply::GzipPastItsLength:
+      case Reply::GzipBadCheck:
       case Reply::UnknownCoding: {
         const char* coding = reply == Reply::Deflate ? "deflate" : reply == Reply::UnknownCoding ? "compress" : "gzip";
         if (reply == Reply::GzipPastItsLength) body->append(ExtraBytes, 'x');
         res.set_header("Content-Encoding", coding);
-        res.set_content(reply == Reply::UnknownCoding ? *body : codedAs(*body, coding), ContentType);
+        std::string sent = reply == Reply::UnknownCoding ? *body : codedAs(*body, coding);
+        res.set_content(reply == Reply::GzipBadCheck ? withBadCheck(std::move(sent)) : sent, ContentType);
         return;
       }
       case Reply::LongerNoLength:

@@ -30,6 +30,7 @@ enum class Reply {
   Gzip,              // the file's bytes gzip-coded
   Deflate,           // the file's bytes deflate-coded
   GzipPastItsLength,  // gzip-coded: the file's bytes and 64 KiB more, a few hundred bytes coded
+  GzipBadCheck,      // gzip-coded, one bit of the trailer's CRC flipped: wrong only at its end
   UnknownCoding,     // the file's bytes labelled "compress", a coding libcurl cannot decode
 };
 

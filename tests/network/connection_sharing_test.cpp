@@ -6,8 +6,10 @@
 #include "loader_batch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "content_tree.h"
@@ -174,7 +176,7 @@ TEST_F(SharedConnections, AResetAttemptFailsTheOthersOnlyWhenTheHostHasNoOtherCo
   const Case cases[] = {
       {"the first: nothing else is serving or being made", 1, 0, N},
       {"the second, beside the first serving", 2, N - 1, 1},
-      {"the fourth, beside others being made", 4, N - 1, 1},
+      {"the fourth, beside the first serving and others being made", 4, N - 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -198,6 +200,108 @@ TEST_F(SharedConnections, AResetAttemptFailsTheOthersOnlyWhenTheHostHasNoOtherCo
     if (many) {
       EXPECT_NE(t.diags[0].find(" and " + std::to_string(c.failedInTheLine - 1) + " more"), std::string::npos) << t.diags[0];
     }
+    EXPECT_EQ(client().running(), 0u);
+  }
+}
+
+// The host's only other connections are attempts under way: the first GET was
+// answered over connection 1 and has ended, and the relay holds the five
+// attempts made for the others, unread. One of them is reset: the four others
+// go on waiting on their own attempts, which then serve.
+TEST_F(SharedConnections, AResetAttemptBesideOnlyAttemptsUnderWayFailsAlone) {
+  using Relay = testing::ResettingRelay;
+  Relay relay(server_.port(), 0, Relay::Later::Held);
+  std::vector<std::string> urls;
+  for (std::size_t i = 0; i < MaxPerHost; ++i)
+    urls.push_back("https://127.0.0.1:" + std::to_string(relay.port()) + "/held/" + std::to_string(100 + i));
+  Batch b(owner, urls);
+  // The first is at the server over connection 1, the others' attempts held.
+  ASSERT_TRUE(runUntil([&] { return server_.heldNow() == 1 && relay.held() == static_cast<int>(MaxPerHost) - 1; }));
+  server_.releaseHeld();
+  ASSERT_TRUE(runUntil([&] { return b.completes() == 1; }));
+  for (int i = 0; i < 10; ++i) {
+    client().wait(5);
+    t->tick();
+  }
+  relay.resetHeld(3);
+  ASSERT_TRUE(runUntil([&] { return !t.diags.empty(); }));
+  for (int i = 0; i < 10; ++i) {
+    client().wait(5);
+    t->tick();
+  }
+  ASSERT_EQ(t.diags.size(), 1u) << t.diags.back();
+  EXPECT_EQ(t.diags[0].find(" more to "), std::string::npos) << "one GET failed: " << t.diags[0];
+  EXPECT_EQ(client().running(), MaxPerHost - 2);
+
+  relay.releaseHeld();
+  settle();
+  EXPECT_EQ(b.completes(), static_cast<int>(MaxPerHost) - 1);
+  for (std::size_t i = 0; i < urls.size(); ++i) {
+    if (b.got[i].completes == 1) {
+      EXPECT_TRUE(b.got[i].body == asBytes(testBody(100 + i))) << urls[i];
+    }
+  }
+  EXPECT_EQ(t.diags.size(), 1u) << t.diags.back();
+}
+
+// One turn brings a GET's answer, whose connection is not kept, and the resets
+// of the five attempts the relay holds for others; the GETs queued behind them
+// have no connection. The host answered on that turn, so each attempt fails
+// alone and the queued GETs are served, whether the answered GET's id is below
+// the attempts' (the first GET) or above them (one queued, served after the
+// first). Should the answer come a turn late, the host is alive all the same.
+TEST_F(SharedConnections, AnAnswerOnTheTurnOfFailedAttemptsKeepsTheHostAliveInEitherIdOrder) {
+  using Relay = testing::ResettingRelay;
+  constexpr int N = 10;
+  constexpr int Attempts = static_cast<int>(MaxPerHost) - 1;
+  for (bool answeredAboveTheAttempts : {false, true}) {
+    SCOPED_TRACE(answeredAboveTheAttempts ? "the answered GET's id above the attempts'" : "below the attempts'");
+    t.diags.clear();
+    testing::LoopbackHttpServer server(&identity_);
+    Relay relay(server.port(), 0, Relay::Later::Held);
+    const std::string base = "https://127.0.0.1:" + std::to_string(relay.port());
+    std::vector<std::string> urls;
+    for (int i = 0; i < N; ++i) {
+      // Connection 1 is kept for a queued GET only when that one is to be answered.
+      const bool kept = i == 0 && answeredAboveTheAttempts;
+      urls.push_back(base + (kept ? "/held/" : "/held-close/") + std::to_string(100 + i));
+    }
+    Batch b(owner, urls);
+    ASSERT_TRUE(runUntil([&] { return server.heldNow() == 1 && relay.held() == Attempts; }));
+    if (answeredAboveTheAttempts) {
+      server.releaseOne();
+      ASSERT_TRUE(runUntil([&] { return b.completes() == 1 && server.heldNow() == 1; }));
+    }
+    for (int i = 0; i < 10; ++i) {
+      client().wait(5);
+      t->tick();
+    }
+    ASSERT_EQ(relay.held(), Attempts);
+    // The answer reaches the client's socket, then the resets, and only then the turn.
+    const std::size_t before = relay.bytesToClients();
+    server.releaseOne();
+    std::size_t seen = before;
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const std::size_t now = relay.bytesToClients();
+      if (now >= before + 100 && now == seen) break;
+      seen = now;
+    }
+    for (int n = 2; n <= Attempts + 1; ++n) relay.resetHeld(n);
+    relay.releaseHeld();
+    server.releaseHeld();
+    t->tick();
+    settle();
+
+    for (int i = 1; i <= Attempts; ++i) EXPECT_EQ(b.got[static_cast<std::size_t>(i)].completes, 0) << urls[static_cast<std::size_t>(i)];
+    EXPECT_EQ(b.completes(), N - Attempts);
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+      if (b.got[i].completes == 1) {
+        EXPECT_TRUE(b.got[i].body == asBytes(testBody(100 + i))) << urls[i];
+      }
+    }
+    EXPECT_EQ(t.diags.size(), static_cast<std::size_t>(Attempts));
+    for (const auto& line : t.diags) EXPECT_EQ(line.find(" more to "), std::string::npos) << line;
     EXPECT_EQ(client().running(), 0u);
   }
 }

@@ -71,6 +71,15 @@ std::string codedAs(const std::string& plain, const std::string& coding) {
   return out;
 }
 
+std::string withBadCheck(std::string coded) {
+  // gzip ends in its CRC-32 and the length; zlib's stream in its Adler-32.
+  const bool gzip = coded.size() >= 2 && static_cast<unsigned char>(coded[0]) == 0x1f &&
+                    static_cast<unsigned char>(coded[1]) == 0x8b;
+  const std::size_t check = coded.size() - (gzip ? 8 : 4);
+  coded[check] = static_cast<char>(coded[check] ^ 0x01);
+  return coded;
+}
+
 LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullptr) {
   std::signal(SIGPIPE, SIG_IGN);  // a client that hangs up must not end the test
   if (tls)
@@ -101,10 +110,14 @@ LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullpt
     std::string coding = req.matches[1].str();
     const int i = std::stoi(req.matches[2].str());
     std::string body = testBody(testFileSize(i), static_cast<unsigned>(i));
-    if (coding.starts_with("raw-"))
+    if (coding.starts_with("raw-")) {
       coding.erase(0, 4);
-    else
+    } else if (coding.starts_with("badcrc-")) {
+      coding.erase(0, 7);
+      body = withBadCheck(codedAs(body, coding));
+    } else {
       body = codedAs(body, coding);
+    }
     res.set_header("Content-Encoding", coding);
     res.set_content(body, "application/octet-stream");
   });
@@ -129,6 +142,11 @@ LoopbackHttpServer::LoopbackHttpServer(const Identity* tls) : tls_(tls != nullpt
   });
   s.Get(R"(/held/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
     hold();
+    res.set_content(testBody(number(req)), "application/octet-stream");
+  });
+  s.Get(R"(/held-close/(\d+))", [this](const httplib::Request& req, httplib::Response& res) {
+    hold();
+    res.set_header("Connection", "close");
     res.set_content(testBody(number(req)), "application/octet-stream");
   });
   s.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
@@ -208,11 +226,20 @@ void LoopbackHttpServer::releaseHeld() {
   heldChanged_.notify_all();
 }
 
+void LoopbackHttpServer::releaseOne() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++permits_;
+  }
+  heldChanged_.notify_all();
+}
+
 void LoopbackHttpServer::hold() {
   std::unique_lock<std::mutex> lock(mutex_);
   ++heldNow_;
   // Bounded, so that a test that forgets to release cannot hang the server.
-  heldChanged_.wait_for(lock, std::chrono::seconds(20), [this] { return released_; });
+  heldChanged_.wait_for(lock, std::chrono::seconds(20), [this] { return released_ || permits_ > 0; });
+  if (!released_ && permits_ > 0) --permits_;
   --heldNow_;
 }
 
@@ -248,20 +275,33 @@ TruncatingServer::~TruncatingServer() {
 
 std::string TruncatingServer::url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/file"; }
 
-ResettingRelay::ResettingRelay(int upstreamPort, int reset) : upstream_(upstreamPort), reset_(reset) {
+namespace {
+
+void resetNow(int fd) {
+  linger now{1, 0};  // close with a reset, not a goodbye
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+  ::close(fd);
+}
+
+}  // namespace
+
+ResettingRelay::ResettingRelay(int upstreamPort, int reset, Later later)
+    : upstream_(upstreamPort), reset_(reset), holding_(later == Later::Held) {
   fd_ = listenLoopback(SOMAXCONN, port_);
   acceptor_ = std::thread([this] {
     for (;;) {
       int c = ::accept(fd_, nullptr, nullptr);
       if (c < 0) return;  // the listening socket was shut down
-      if (++accepted_ == reset_) {
-        linger now{1, 0};  // close with a reset, not a goodbye
-        ::setsockopt(c, SOL_SOCKET, SO_LINGER, &now, sizeof now);
-        ::close(c);
+      const int n = ++accepted_;
+      if (n == reset_) {
+        resetNow(c);
         continue;
       }
       std::lock_guard<std::mutex> lock(mutex_);
-      relays_.emplace_back([this, c] { relay(c); });
+      if (holding_ && n > 1)
+        held_[n] = c;
+      else
+        relays_.emplace_back([this, c] { relay(c); });
     }
   });
 }
@@ -271,7 +311,28 @@ ResettingRelay::~ResettingRelay() {
   ::shutdown(fd_, SHUT_RDWR);
   acceptor_.join();
   for (auto& r : relays_) r.join();
+  for (auto& [n, c] : held_) ::close(c);
   ::close(fd_);
+}
+
+int ResettingRelay::held() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<int>(held_.size());
+}
+
+void ResettingRelay::resetHeld(int n) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = held_.find(n);
+  if (it == held_.end()) throw std::logic_error("connection " + std::to_string(n) + " is not held");
+  resetNow(it->second);
+  held_.erase(it);
+}
+
+void ResettingRelay::releaseHeld() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  holding_ = false;
+  for (auto& [n, c] : held_) relays_.emplace_back([this, c = c] { relay(c); });
+  held_.clear();
 }
 
 void ResettingRelay::relay(int client) {
@@ -291,6 +352,7 @@ void ResettingRelay::relay(int client) {
         if (!fds[from].revents) continue;
         ssize_t n = ::recv(fds[from].fd, buf, sizeof buf, 0);
         open = n > 0 && ::send(fds[1 - from].fd, buf, static_cast<std::size_t>(n), MSG_NOSIGNAL) == n;
+        if (open && from == 1) toClients_ += static_cast<std::size_t>(n);
       }
       if (!open) break;
     }

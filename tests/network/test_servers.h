@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -28,6 +29,9 @@ std::size_t testFileSize(int i);
 // The bytes in a content coding: "gzip" or "deflate" (zlib's stream), as a
 // server sends them under that Content-Encoding.
 std::string codedAs(const std::string& plain, const std::string& coding);
+// Coded bytes with one bit of their check at the end flipped (a gzip
+// trailer's CRC, a zlib stream's Adler-32): whole, but wrong only at the end.
+std::string withBadCheck(std::string coded);
 
 // Routes:
 //   /body/<n>       n bytes (testBody(n)) with a Content-Length
@@ -37,11 +41,13 @@ std::string codedAs(const std::string& plain, const std::string& coding);
 //   /cut            announces 10000 bytes, sends 4000, drops the connection
 //   /slow           announces 1 MiB, sends 1 KiB every 10 ms
 //   /held/<n>       waits until releaseHeld(), then n bytes (testBody(n))
+//   /held-close/<n> the same under "Connection: close": its connection is not kept
 //   /endless        chunked, no length, never ends
 //   /drip/<n>[/...] announces n bytes and sends one a second
 //   /coded/<c>/<i>  the body of /file/<i> in coding c (gzip, deflate) under
 //                   Content-Encoding c, with the coded length; raw-<c>: the
-//                   plain bytes under Content-Encoding c
+//                   plain bytes under Content-Encoding c; badcrc-<c>: coded,
+//                   with a bad check at the end (withBadCheck)
 //   /zeros/<n>      n zero bytes gzip-coded (a few bytes per KiB)
 // Every reply is sent this way whatever the request asks, as RFC 9110 lets a
 // server do when the request names no coding. Connections are kept alive
@@ -64,9 +70,11 @@ class LoopbackHttpServer {
   std::vector<std::string> pathsRequested() const;
   // Requests so far that sent an Accept-Encoding header.
   int requestsNamingCodings() const;
-  // Requests of /held/<n> waiting now; releaseHeld() answers them and every later one.
+  // Requests of /held/<n> waiting now; releaseHeld() answers them and every
+  // later one, releaseOne() one of them (or the next to come).
   int heldNow() const;
   void releaseHeld();
+  void releaseOne();
 
  private:
   void hold();
@@ -78,6 +86,7 @@ class LoopbackHttpServer {
   int namingCodings_ = 0;
   int heldNow_ = 0;
   bool released_ = false;
+  int permits_ = 0;  // releaseOne() calls not yet taken by a held request
   std::unique_ptr<httplib::Server> server_;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
@@ -103,17 +112,28 @@ class TruncatingServer {
 };
 
 // A TCP relay on 127.0.0.1 in front of another loopback port: the connection
-// accepted as number `reset` (from 1) is reset at once, before a byte of it is
-// read, as a server with a full backlog or at its limit does; every other
-// connection is relayed to the port both ways.
+// accepted as number `reset` (from 1; 0 for none) is reset at once, before a
+// byte of it is read, as a server with a full backlog or at its limit does;
+// every other connection is relayed to the port both ways. With Later::Held,
+// every connection after the first is accepted and left unread, which to the
+// client is an attempt still under way, until it is reset or let through.
 class ResettingRelay {
  public:
-  ResettingRelay(int upstreamPort, int reset);
+  enum class Later { Relayed, Held };
+  ResettingRelay(int upstreamPort, int reset, Later later = Later::Relayed);
   ~ResettingRelay();
   ResettingRelay(const ResettingRelay&) = delete;
   ResettingRelay& operator=(const ResettingRelay&) = delete;
   int port() const { return port_; }
   int accepted() const { return accepted_; }
+  // Connections held now.
+  int held() const;
+  // Resets the held connection accepted as number n.
+  void resetHeld(int n);
+  // Relays the connections held, and every later one at once.
+  void releaseHeld();
+  // Bytes relayed from the port to the clients so far.
+  std::size_t bytesToClients() const { return toClients_; }
 
  private:
   void relay(int client);
@@ -124,7 +144,10 @@ class ResettingRelay {
   int reset_;
   std::atomic<int> accepted_{0};
   std::atomic<bool> stopping_{false};
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  bool holding_;
+  std::map<int, int> held_;  // accepted number -> socket
+  std::atomic<std::size_t> toClients_{0};
   std::vector<std::thread> relays_;
   std::thread acceptor_;
 };

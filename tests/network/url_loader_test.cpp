@@ -244,7 +244,8 @@ TEST_F(HttpFixture, BodiesWithinTheirBoundsShareTheRunBoundAndGiveItBack) {
 // --- bodies in a content coding, sent whatever the request asks
 
 // Decoded whole; progress counts the bytes as they came, against the coded
-// length announced, so "all of it" is shown only when all of it has arrived.
+// length announced, and stays at 99% or below until the body has decoded
+// whole and passed its check: only then does it reach the length.
 TEST_F(HttpFixture, CodedBodiesAreDecodedWithinTheirBound) {
   struct Case {
     const char* name;
@@ -272,6 +273,8 @@ TEST_F(HttpFixture, CodedBodiesAreDecodedWithinTheirBound) {
     EXPECT_TRUE(r.body == asBytes(plain)) << "body of " << r.body.size() << " bytes";
     ASSERT_FALSE(r.progress.empty());
     for (const auto& p : r.progress) EXPECT_EQ(p.total, coded);
+    for (std::size_t i = 0; i + 1 < r.progress.size(); ++i)
+      EXPECT_LE(r.progress[i].loaded * 100, coded * 99) << "report " << i << " before the end";
     EXPECT_EQ(r.progress.back().loaded, coded);
   }
   EXPECT_EQ(server_.requestsNamingCodings(), 0) << "the request names no coding";
@@ -292,6 +295,9 @@ TEST_F(HttpFixture, CodedBodiesPastTheirBoundOrInAnUnknownCodingFail) {
       {"one byte past the bound once decoded", "/coded/gzip/3", file3 - 1, "cap of " + std::to_string(file3 - 1)},
       {"a coding the client cannot decode", "/coded/raw-compress/3", std::nullopt, "\"compress\""},
       {"gzip that is not gzip", "/coded/raw-gzip/3", std::nullopt, "\"gzip\""},
+      // All of it arrives: only the decoder's last check tells.
+      {"gzip wrong only in its trailer's CRC", "/coded/badcrc-gzip/3", std::nullopt, "\"gzip\""},
+      {"deflate wrong only in its Adler-32", "/coded/badcrc-deflate/4", std::nullopt, "\"deflate\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -304,7 +310,8 @@ TEST_F(HttpFixture, CodedBodiesPastTheirBoundOrInAnUnknownCodingFail) {
     loader.load(url, RequestOptions{c.requestMax, budget});
     settle();
     EXPECT_EQ(r.completes, 0);
-    for (const auto& p : r.progress) EXPECT_TRUE(p.total == 0 || p.loaded < p.total) << "shown whole";
+    // At most 99%, which no whole percentage rounds up to complete.
+    for (const auto& p : r.progress) EXPECT_LE(p.loaded * 100, p.total * 99) << p.loaded << " of " << p.total;
     EXPECT_EQ(budget->used(), 0u);
     ASSERT_EQ(t.diags.size(), 1u);
     EXPECT_NE(t.diags[0].find(url + " failed: "), std::string::npos) << t.diags[0];

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 
+#include "platform/net/host_fates.h"
 #include "platform/net/net_settings.h"
 #include "platform/runtime.h"
 
@@ -110,23 +112,14 @@ struct HttpClient::Transfer {
   void* multi = nullptr;  // the multi handle it was added to
   Clock::time_point deadline;
   long boundMs = 0;  // from start() to the deadline
-  // A connection is being made for it: its host's name is being looked up or
-  // a socket was opened for it. libcurl starts an attempt for a waiting
-  // transfer on the very turn another fails, so only one begun on an earlier
-  // turn tells that the host had another attempt under way.
-  bool connecting = false;
-  bool connectingEarlier = false;
-  // libcurl handed it a connection that is set up (or a kept one): its
-  // failures from then on are its own, not the host's.
-  bool connected = false;
-  // Its end was read on this turn, its outcome not yet delivered.
-  bool ending = false;
+  ConnectionWatch connection;
   std::uint64_t cap = DefaultMaxBodyBytes;
   std::shared_ptr<ByteBudget> budget;
   std::uint64_t taken = 0;  // bytes taken from the budget: the body's capacity
   Bytes body;
   std::uint64_t received = 0;  // decoded bytes of body
   std::uint64_t codedTaken = 0;  // of a coded body, the coded bytes whose decoded bytes were taken
+  bool decodedWhole = false;     // a coded body's transfer ended well: its checks held
   bool headersChecked = false;
   // The response's Content-Encoding, empty for none or "identity". libcurl
   // decodes what it can; the body's bounds count the decoded bytes.
@@ -152,9 +145,17 @@ struct HttpClient::Transfer {
     return static_cast<std::uint64_t>(length);
   }
 
-  // The body's bytes taken so far as they came, so that they compare with
-  // the announced length: a coded body counts its coded bytes.
-  std::uint64_t loaded() const { return coding.empty() ? received : codedTaken; }
+  // What progress shows of the body so far, against the announced length: a
+  // plain body's bytes as they came, a coded body's coded bytes. A coded body
+  // is checked only at its end (a gzip trailer's CRC), so until it has
+  // decoded whole it shows at most 99 in 100 of the length, which no whole
+  // percentage rounds up to complete: one that fails at its end never looks whole.
+  std::uint64_t loaded() const {
+    if (coding.empty()) return received;
+    const std::uint64_t total = announcedLength();
+    if (decodedWhole || total == 0) return codedTaken;
+    return std::min(codedTaken, total - (total + 99) / 100);
+  }
   std::uint64_t codedArrived() const {
     curl_off_t n = 0;
     if (curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &n) != CURLE_OK || n < 0) return 0;
@@ -180,15 +181,15 @@ struct HttpClient::Transfer {
   // libcurl's calls while a connection is being made for the transfer, and
   // once it has a working one, before it sends.
   static int onResolving(void*, void*, void* user) noexcept {
-    static_cast<Transfer*>(user)->connecting = true;
+    static_cast<Transfer*>(user)->connection.connecting = true;
     return 0;
   }
   static int onSocket(void* user, curl_socket_t, curlsocktype purpose) noexcept {
-    if (purpose == CURLSOCKTYPE_IPCXN) static_cast<Transfer*>(user)->connecting = true;
+    if (purpose == CURLSOCKTYPE_IPCXN) static_cast<Transfer*>(user)->connection.connecting = true;
     return CURL_SOCKOPT_OK;
   }
   static int onConnected(void* user, char*, char*, int, int) noexcept {
-    static_cast<Transfer*>(user)->connected = true;
+    static_cast<Transfer*>(user)->connection.connected = true;
     return CURL_PREREQFUNC_OK;
   }
 
@@ -453,12 +454,21 @@ void HttpClient::poll() {
       if (user) ended.emplace_back(static_cast<Transfer*>(user)->id, static_cast<int>(msg->data.result));
     }
   }
-  for (auto [id, code] : ended)
-    if (auto it = transfers_.find(id); it != transfers_.end()) it->second->ending = true;
+  // Each host's fate comes from everything that ended on it this turn, before
+  // any outcome is delivered: delivering one removes its transfer.
   std::sort(ended.begin(), ended.end());
-  for (auto [id, code] : ended) finish(id, code);
+  std::set<int> endedIds;
+  for (auto [id, code] : ended) endedIds.insert(id);
+  std::vector<GetLink> links;
+  for (const auto& [id, t] : transfers_) {
+    if (t->probe || t->host.empty()) continue;
+    const bool endedNow = endedIds.count(id) != 0;
+    links.push_back({id, t->host, t->connection.link(endedNow, endedNow && t->answered())});
+  }
+  auto dead = deadHosts(links);
+  for (auto [id, code] : ended) finish(id, code, dead);
   endOverdue();
-  for (auto& [id, t] : transfers_) t->connectingEarlier = t->connecting;
+  for (auto& [id, t] : transfers_) t->connection.turnEnded();
 }
 
 HttpOutcome HttpClient::outcomeOf(Transfer& t, int curlCode) {
@@ -483,45 +493,31 @@ HttpOutcome HttpClient::outcomeOf(Transfer& t, int curlCode) {
   return out;
 }
 
-void HttpClient::finish(int id, int curlCode) {
+void HttpClient::finish(int id, int curlCode, std::map<std::string, std::vector<int>>& dead) {
   auto it = transfers_.find(id);
   if (it == transfers_.end()) return;  // failed with its host's connection already
   Transfer& t = *it->second;
   HttpOutcome out = outcomeOf(t, curlCode);
   if (out.ok) {
     if (!t.probe) {
-      if (!t.coding.empty()) t.codedTaken = t.codedArrived();  // decoded whole
+      if (!t.coding.empty()) {
+        t.codedTaken = t.codedArrived();
+        t.decodedWhole = true;
+      }
       if (!t.reported || t.reportedLoaded != t.loaded()) postProgress(t);
       out.body = std::move(t.body);
     }
     return deliver(t, std::move(out));
   }
-  // Before it had a connection, its attempt to reach the host failed. The
-  // GETs waiting for the host go on waiting while it has another connection
-  // serving or being made; a host with none is dead to them too, and each
-  // would otherwise wait for an attempt of its own.
+  // An attempt to reach a host that nothing kept alive on this turn
+  // (host_fates.h) takes the host's waiting GETs with it.
   std::vector<int> together{id};
-  if (!t.probe && !t.connected && !t.host.empty() && !hostHasConnection(t.host, id)) {
-    auto waiting = waitingFor(t.host, id);
-    together.insert(together.end(), waiting.begin(), waiting.end());
+  if (auto host = dead.find(t.host); !t.probe && !t.connection.connected && host != dead.end()) {
+    for (int other : host->second)
+      if (other != id) together.push_back(other);
+    dead.erase(host);
   }
   failTogether(together, out.error);
-}
-
-bool HttpClient::hostHasConnection(const std::string& host, int except) const {
-  for (const auto& [id, t] : transfers_) {
-    if (id == except || t->probe || t->host != host) continue;
-    // One that ended on this turn counts only where it was answered.
-    if (t->ending ? t->answered() : (t->connected || t->connectingEarlier)) return true;
-  }
-  return false;
-}
-
-std::vector<int> HttpClient::waitingFor(const std::string& host, int except) const {
-  std::vector<int> ids;
-  for (const auto& [id, t] : transfers_)
-    if (id != except && !t->probe && !t->connected && t->host == host) ids.push_back(id);
-  return ids;
 }
 
 void HttpClient::endOverdue() {

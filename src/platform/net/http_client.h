@@ -25,11 +25,13 @@
 // second for 60 s fails. A failed connection attempt (refused, silent, reset,
 // a TLS handshake or certificate refused) fails the GET that made it. The GETs
 // waiting for a connection to that host fail with it, at once and in one
-// diagnostic line for the host, only when the host has no other connection
-// serving or being made; otherwise they wait on within their deadlines. Nothing
-// of the failure is kept, so the next transfer to the host tries again. Probes run on connections of their own (a multi
-// handle of their own, whose per-host limit content never fills), so a probe
-// never waits behind content transfers to its host.
+// diagnostic line for the host, only when nothing else keeps the host alive on
+// that turn (host_fates.h: a connection serving, one being made since an
+// earlier turn, an answer on that turn); otherwise they wait on within their
+// deadlines. Nothing of the failure is kept, so the next transfer to the host
+// tries again. Probes run on connections of their own (a multi handle of their
+// own, whose per-host limit content never fills), so a probe never waits
+// behind content transfers to its host.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -76,7 +78,10 @@ struct HttpOutcome {
 class HttpClient : public IoPoller {
  public:
   // Bytes received so far and the length the response announced (0 when none),
-  // both of the coded bytes when the body is coded.
+  // both of the coded bytes when the body is coded. A coded body is checked
+  // only at its end, so until it has decoded whole its reports stay at or
+  // below 99% of an announced length; the last report of one that arrives
+  // whole equals it.
   using ProgressFn = std::function<void(std::uint64_t loaded, std::uint64_t total)>;
   using DoneFn = std::function<void(HttpOutcome&)>;
 
@@ -119,11 +124,10 @@ class HttpClient : public IoPoller {
   void deliver(Transfer& t, HttpOutcome out);
   // Fails the transfers (ids, in the order asked) with one reason and one line.
   void failTogether(const std::vector<int>& ids, const std::string& reason);
-  void finish(int id, int curlCode);
-  // GETs to the host that have no connection yet, but the one given.
-  std::vector<int> waitingFor(const std::string& host, int except) const;
-  // Whether a GET to the host, but the one given, has a connection serving or being made.
-  bool hostHasConnection(const std::string& host, int except) const;
+  // Delivers a transfer that ended on this turn; a failed attempt to one of
+  // the dead hosts (see host_fates.h) fails the host's waiting GETs with it,
+  // once, and takes the host off the map.
+  void finish(int id, int curlCode, std::map<std::string, std::vector<int>>& dead);
   void endOverdue();
   void postProgress(Transfer& t);
   void removeTransfer(int id);
