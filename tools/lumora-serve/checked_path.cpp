@@ -130,11 +130,11 @@ class Walker {
   }
 
   void enter(const std::string& name) {
-    if (name != "..") {
-      names_.push_back(name);
-    } else if (!names_.empty() && names_.back() != "..") {
+    // ".." takes back the name before it; one that cannot (at the start of a
+    // relative path) is kept, and at / it stays at /.
+    if (name == ".." && !names_.empty() && names_.back() != "..") {
       names_.pop_back();
-    } else if (!absolute_) {
+    } else if (name != ".." || !absolute_) {
       names_.push_back(name);
     }
   }
