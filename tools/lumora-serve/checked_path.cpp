@@ -154,23 +154,6 @@ LinkRule linkRuleFor(uid_t euid) {
   return rule;
 }
 
-OwnedFd::~OwnedFd() {
-  // errno stays as the failure that made a caller drop its descriptors.
-  const int saved = errno;
-  if (fd_ >= 0) ::close(fd_);
-  errno = saved;
-}
-
-OwnedFd& OwnedFd::operator=(OwnedFd&& other) noexcept {
-  if (this != &other) {
-    OwnedFd dropped(fd_);
-    fd_ = other.release();
-  }
-  return *this;
-}
-
-int OwnedFd::release() { return std::exchange(fd_, -1); }
-
 OwnedFd openChecked(const std::filesystem::path& path, const LinkRule& rule) {
   if (path.empty()) {
     errno = ENOENT;

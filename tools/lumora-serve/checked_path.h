@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "lumora-serve/owned_fd.h"
+
 namespace lumora::serve {
 
 // Whose symbolic links a walk follows.
@@ -29,25 +31,6 @@ LinkRule linkRuleFor(uid_t euid);
 class LinkRefused : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
-};
-
-// An open descriptor, closed with it.
-class OwnedFd {
- public:
-  OwnedFd() = default;
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd();
-  OwnedFd(OwnedFd&& other) noexcept : fd_(other.release()) {}
-  OwnedFd& operator=(OwnedFd&& other) noexcept;
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-
-  int get() const { return fd_; }
-  int release();
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
 };
 
 // An O_PATH descriptor of what path names, every link on the way (the last

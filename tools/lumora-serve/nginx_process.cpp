@@ -13,19 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include "lumora-serve/owned_fd.h"
+
 namespace lumora::serve {
 namespace {
-
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-};
 
 // A copy of fd numbered above every descriptor the child is handed, so that
 // no dup2 there lands on the source of another one, nor on itself (which
@@ -88,29 +79,28 @@ NginxProcess::NginxProcess(const NginxLaunch& launch) {
   for (auto& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  Fd input(aboveHanded(Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC)).fd));
-  Fd output(aboveHanded(
-      Fd(::open(launch.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600)).fd));
-  Fd folder(aboveHanded(launch.folder));
+  OwnedFd input(aboveHanded(OwnedFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)).get()));
+  OwnedFd output(aboveHanded(
+      OwnedFd(::open(launch.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600)).get()));
+  OwnedFd folder(aboveHanded(launch.folder));
   int pipeFds[2] = {-1, -1};
-  if (input.fd < 0 || output.fd < 0 || (launch.folder >= 0 && folder.fd < 0) || ::pipe2(pipeFds, O_CLOEXEC) != 0)
+  if (!input || !output || (launch.folder >= 0 && !folder) || ::pipe2(pipeFds, O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("cannot prepare to run nginx: ") + std::strerror(errno));
-  Fd reportRead(pipeFds[0]), reportWrite(aboveHanded(Fd(pipeFds[1]).fd));
-  if (reportWrite.fd < 0) throw std::runtime_error(std::string("cannot prepare to run nginx: ") + std::strerror(errno));
+  OwnedFd reportRead(pipeFds[0]), reportWrite(aboveHanded(OwnedFd(pipeFds[1]).get()));
+  if (!reportWrite) throw std::runtime_error(std::string("cannot prepare to run nginx: ") + std::strerror(errno));
 
   parent_ = ::getpid();
   reapChildrenOurselves();
   pid_ = ::fork();
-  if (pid_ == 0) becomeNginx(parent_, input.fd, output.fd, reportWrite.fd, folder.fd, launch.program.c_str(), argv.data());
+  if (pid_ == 0) becomeNginx(parent_, input.get(), output.get(), reportWrite.get(), folder.get(), launch.program.c_str(), argv.data());
   if (pid_ < 0) throw std::runtime_error(std::string("cannot run nginx: fork: ") + std::strerror(errno));
-  ::close(reportWrite.fd);
-  reportWrite.fd = -1;
+  reportWrite = OwnedFd();
 
   // Nothing arrives once exec has closed the pipe; an errno if it failed.
   int error = 0;
   ssize_t got;
   do {
-    got = ::read(reportRead.fd, &error, sizeof error);
+    got = ::read(reportRead.get(), &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   if (got == static_cast<ssize_t>(sizeof error)) {
     reap();

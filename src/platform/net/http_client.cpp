@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 
-#include "platform/net/host_fates.h"
 #include "platform/net/net_settings.h"
 #include "platform/runtime.h"
 
@@ -456,19 +455,24 @@ void HttpClient::poll() {
   }
   // Each host's fate comes from everything that ended on it this turn, before
   // any outcome is delivered: delivering one removes its transfer.
+  // A turn on which nothing ended (most of them) decides nothing.
   std::sort(ended.begin(), ended.end());
-  std::set<int> endedIds;
-  for (auto [id, code] : ended) endedIds.insert(id);
-  std::vector<GetLink> links;
-  for (const auto& [id, t] : transfers_) {
-    if (t->probe || t->host.empty()) continue;
-    const bool endedNow = endedIds.count(id) != 0;
-    links.push_back({id, t->host, t->connection.link(endedNow, endedNow && t->answered())});
-  }
-  auto dead = deadHosts(links);
+  std::map<std::string, std::vector<int>> dead;
+  if (!ended.empty()) dead = deadHosts(linksAfterTurn(ended));
   for (auto [id, code] : ended) finish(id, code, dead);
   endOverdue();
   for (auto& [id, t] : transfers_) t->connection.turnEnded();
+}
+
+std::vector<GetLink> HttpClient::linksAfterTurn(const std::vector<std::pair<int, int>>& ended) const {
+  std::vector<GetLink> links;
+  for (const auto& [id, t] : transfers_) {
+    if (t->probe || t->host.empty()) continue;
+    const auto at = std::lower_bound(ended.begin(), ended.end(), std::make_pair(id, INT_MIN));
+    const bool endedNow = at != ended.end() && at->first == id;
+    links.push_back({id, t->host, t->connection.link(endedNow, endedNow && t->answered())});
+  }
+  return links;
 }
 
 HttpOutcome HttpClient::outcomeOf(Transfer& t, int curlCode) {

@@ -39,11 +39,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/atomic_file.h"
 #include "platform/io_poller.h"
 #include "platform/net/byte_budget.h"
+#include "platform/net/host_fates.h"
 #include "platform/scope.h"
 
 namespace lumora {
@@ -128,6 +130,9 @@ class HttpClient : public IoPoller {
   // the dead hosts (see host_fates.h) fails the host's waiting GETs with it,
   // once, and takes the host off the map.
   void finish(int id, int curlCode, std::map<std::string, std::vector<int>>& dead);
+  // Every GET's connection after this turn's I/O; ended (sorted by id) holds
+  // the ids and codes of those that ended on it.
+  std::vector<GetLink> linksAfterTurn(const std::vector<std::pair<int, int>>& ended) const;
   void endOverdue();
   void postProgress(Transfer& t);
   void removeTransfer(int id);
