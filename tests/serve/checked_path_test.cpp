@@ -113,7 +113,14 @@ INSTANTIATE_TEST_SUITE_P(
                       // ".." after a link leaves the folder it led to, as with the kernel.
                       WalkCase{"dot_dot_after_a_link", "absToB/../b/file", "absToB"},
                       WalkCase{"loop", "loop1", "loop1"}, WalkCase{"missing", "a/none/file", nullptr},
-                      WalkCase{"below_a_file", "a/b/file/x", nullptr}),
+                      WalkCase{"below_a_file", "a/b/file/x", nullptr},
+                      // A slash or "." after a name asks for a folder.
+                      WalkCase{"file_with_a_slash", "a/b/file/", nullptr},
+                      WalkCase{"file_with_a_dot", "a/b/file/.", nullptr},
+                      WalkCase{"folder_with_a_slash", "a/b/", nullptr},
+                      WalkCase{"folder_with_a_dot", "a/./b/.", nullptr},
+                      WalkCase{"link_to_a_file_with_a_slash", "a/b/toFile/", "a/b/toFile"},
+                      WalkCase{"link_to_a_folder_with_a_slash", "toA/", "toA"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CheckedWalkRule, RootFollowsOnlyRootsLinksAndAUserEveryLink) {

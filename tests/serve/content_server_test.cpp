@@ -493,11 +493,22 @@ struct StartFailure {
 
 class FailedStart : public ServedTree, public ::testing::WithParamInterface<StartFailure> {};
 
-// A start that fails says why, leaves no port listening and writes no CA file.
+std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A start that fails says why, leaves no port listening, no descriptor open
+// and no private folder, writes no CA file, and is not tried again.
 TEST_P(FailedStart, SaysWhyAndLeavesNothingBehind) {
   ServeOptions o = options();
   o.caOut = dir.path() / "failed" / "ca.pem";
   GetParam().change(o, *this);
+  const auto temp = std::filesystem::temp_directory_path();
+  const auto folders = entriesOf(temp);
+  const auto descriptors = entriesOf("/proc/self/fd");
   ContentServer s(o);
   try {
     s.start();
@@ -505,6 +516,10 @@ TEST_P(FailedStart, SaysWhyAndLeavesNothingBehind) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
   }
+  EXPECT_EQ(entriesOf("/proc/self/fd"), descriptors) << "a descriptor was left open";
+  EXPECT_EQ(entriesOf(temp), folders) << "a private folder was left";
+  EXPECT_THROW(s.start(), std::logic_error);
+  EXPECT_EQ(entriesOf("/proc/self/fd"), descriptors) << "a second start left a descriptor open";
   EXPECT_FALSE(std::filesystem::exists(o.caOut));
   if (s.httpsPort() > 0 && s.httpsPort() != server->httpsPort()) {
     httplib::SSLClient c("127.0.0.1", s.httpsPort());

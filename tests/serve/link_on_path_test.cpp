@@ -6,7 +6,6 @@
 // links on a path, and a folder of the teacher's with no link, still work.
 #include <gtest/gtest.h>
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "lumora-serve/test_certificate.h"
 #include "nginx_server.h"
 #include "subprocess.h"
+#include "test_user.h"
 #include "test_support.h"
 
 namespace lumora::serve_test {
@@ -33,24 +33,12 @@ using namespace std::chrono_literals;
 using serve::ContentServer;
 using serve::ServeOptions;
 
-constexpr const char* SetPriv = "/usr/bin/setpriv";
 constexpr const char* Attacker = "daemon";
 constexpr const char* OtherUser = "bin";
 const std::string OthersSecret = "bin's private file";
 const std::string RootsCa = "root's own CA file";
 
 Fetched get(const ContentServer& s, const std::string& path) { return getUnverified(s.httpsPort(), path); }
-
-struct User {
-  uid_t uid = 0;
-  gid_t gid = 0;
-};
-
-std::optional<User> userNamed(const char* name) {
-  const passwd* pw = ::getpwnam(name);
-  if (!pw) return std::nullopt;
-  return User{pw->pw_uid, pw->pw_gid};
-}
 
 void chownAll(const std::filesystem::path& top, const User& u) {
   ASSERT_EQ(::lchown(top.c_str(), u.uid, u.gid), 0) << top;
@@ -98,8 +86,7 @@ class LinkOnPath : public ::testing::Test {
 
   // A command run by the attacker's own process.
   void asAttacker(const std::vector<std::string>& command) {
-    std::vector<std::string> args{"--reuid=" + std::to_string(attacker.uid),
-                                  "--regid=" + std::to_string(attacker.gid), "--clear-groups"};
+    std::vector<std::string> args = asUser(attacker);
     args.insert(args.end(), command.begin(), command.end());
     Subprocess p(SetPriv, args, base / "attacker.txt");
     ASSERT_EQ(p.wait(30s), 0) << readText(base / "attacker.txt");

@@ -4,6 +4,7 @@
 // is left of its group first.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -21,6 +22,7 @@
 #include "content_tree.h"
 #include "process_table.h"
 #include "lumora-serve/nginx_process.h"
+#include "lumora-serve/owned_fd.h"
 #include "test_support.h"
 
 namespace lumora::serve_test {
@@ -39,14 +41,23 @@ std::filesystem::path saysOnStderr(const std::filesystem::path& dir) {
   return program;
 }
 
-serve::NginxLaunch launchIn(const std::filesystem::path& dir, const std::filesystem::path& program) {
+// A launch with nginx's stdout and stderr in dir/nginx.out, open for as long
+// as it is kept (NginxProcess takes its own copy).
+struct TestLaunch {
+  serve::OwnedFd output;
   serve::NginxLaunch launch;
+};
+
+TestLaunch launchIn(const std::filesystem::path& dir, const std::filesystem::path& program) {
+  TestLaunch t;
+  t.output = serve::OwnedFd(::open((dir / "nginx.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  serve::NginxLaunch& launch = t.launch;
   launch.program = program.string();
   launch.prefix = dir;
   launch.config = dir / "nginx.conf";
   launch.errorLog = dir / "error.log";
-  launch.output = dir / "nginx.out";
-  return launch;
+  launch.output = t.output.get();
+  return t;
 }
 
 class NginxGivenClosedStdio : public ::testing::TestWithParam<std::vector<int>> {};
@@ -55,7 +66,8 @@ class NginxGivenClosedStdio : public ::testing::TestWithParam<std::vector<int>> 
 // for nginx's stdio take those numbers: nginx must still get all three.
 TEST_P(NginxGivenClosedStdio, StillGetsAllThree) {
   testing::TempDir dir;
-  const serve::NginxLaunch launch = launchIn(dir.path(), saysOnStderr(dir.path()));
+  const TestLaunch started = launchIn(dir.path(), saysOnStderr(dir.path()));
+  const serve::NginxLaunch& launch = started.launch;
   pid_t child = ::fork();
   if (child == 0) {
     for (int fd : GetParam()) ::close(fd);
@@ -71,7 +83,8 @@ TEST_P(NginxGivenClosedStdio, StillGetsAllThree) {
   int status = -1;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_NE(readText(launch.output).find("said on stderr"), std::string::npos) << readText(launch.output);
+  const std::string said = readText(dir.path() / "nginx.out");
+  EXPECT_NE(said.find("said on stderr"), std::string::npos) << said;
 }
 
 INSTANTIATE_TEST_SUITE_P(Fds, NginxGivenClosedStdio,
@@ -152,7 +165,7 @@ TEST_P(KilledMaster, IsOursToReapAndStopKillsTheRestOfItsGroup) {
     ::pthread_sigmask(SIG_BLOCK, &chld, nullptr);
   }
   testing::TempDir dir;
-  serve::NginxProcess nginx(launchIn(dir.path(), startsWorkers(dir.path())));
+  serve::NginxProcess nginx(launchIn(dir.path(), startsWorkers(dir.path())).launch);
   const pid_t master = nginx.pid();
   const std::vector<pid_t> workers = workersIn(dir.path());
   ASSERT_EQ(workers.size(), 2u) << "the stand-in started no workers";
@@ -189,7 +202,7 @@ TEST(ReapedMaster, ItsOldGroupNumberIsLeftAlone) {
     Adopting& operator=(const Adopting&) = delete;
   } adopting;
   testing::TempDir dir;
-  serve::NginxProcess nginx(launchIn(dir.path(), startsWorkers(dir.path())));
+  serve::NginxProcess nginx(launchIn(dir.path(), startsWorkers(dir.path())).launch);
   const pid_t master = nginx.pid();
   const std::vector<pid_t> workers = workersIn(dir.path());
   ASSERT_EQ(workers.size(), 2u) << "the stand-in started no workers";

@@ -6,6 +6,7 @@
 // (docs/nginx-lumora.conf) finds a link on the path and serves nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "lumora-serve/content_server.h"
 #include "lumora-serve/nginx_config.h"
 #include "lumora-serve/nginx_process.h"
+#include "lumora-serve/owned_fd.h"
 #include "lumora-serve/test_certificate.h"
 #include "nginx_server.h"
 #include "subprocess.h"
@@ -148,7 +150,8 @@ class TreeSwap : public ::testing::TestWithParam<std::tuple<Server, Swap>> {
       launch.prefix = work;
       launch.config = work / "nginx.conf";
       launch.errorLog = work / "error.log";
-      launch.output = work / "nginx.out";
+      const serve::OwnedFd output(::open((work / "nginx.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+      launch.output = output.get();
       nginx = std::make_unique<serve::NginxProcess>(launch);
       for (auto deadline = std::chrono::steady_clock::now() + 20s;
            std::chrono::steady_clock::now() < deadline && !nginx->ended() && port < 0;

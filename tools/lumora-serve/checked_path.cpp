@@ -19,14 +19,20 @@ namespace {
 constexpr int MaxLinks = 40;
 
 // Puts the components of path text before those still to walk, leaving out
-// empty ones and ".", which change nothing.
+// empty ones, which change nothing, but for a slash at the end: as "." does,
+// it asks that what stands before it be a folder (the kernel answers ENOTDIR
+// for "file/" and "file/.").
 void pushFront(std::deque<std::string>& pending, const std::string& text) {
   std::vector<std::string> parts;
   for (std::size_t at = 0; at <= text.size();) {
     std::size_t slash = text.find('/', at);
     if (slash == std::string::npos) slash = text.size();
     std::string part = text.substr(at, slash - at);
-    if (!part.empty() && part != ".") parts.push_back(std::move(part));
+    if (!part.empty()) {
+      parts.push_back(std::move(part));
+    } else if (slash == text.size() && !parts.empty()) {
+      parts.emplace_back(".");
+    }
     at = slash + 1;
   }
   pending.insert(pending.begin(), parts.begin(), parts.end());
@@ -130,8 +136,9 @@ class Walker {
   }
 
   void enter(const std::string& name) {
-    // ".." takes back the name before it; one that cannot (at the start of a
-    // relative path) is kept, and at / it stays at /.
+    // "." stays where it is; ".." takes back the name before it; one that
+    // cannot (at the start of a relative path) is kept, and at / it stays at /.
+    if (name == ".") return;
     if (name == ".." && !names_.empty() && names_.back() != "..") {
       names_.pop_back();
     } else if (name != ".." || !absolute_) {

@@ -3,14 +3,12 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -20,6 +18,7 @@
 #include "lumora-serve/listen_port.h"
 #include "lumora-serve/nginx_config.h"
 #include "lumora-serve/nginx_process.h"
+#include "lumora-serve/private_folder.h"
 #include "lumora-serve/server_identity.h"
 #include "lumora-serve/test_certificate.h"
 #include "lumora-serve/worker_user.h"
@@ -57,72 +56,6 @@ std::string readPemFile(const std::filesystem::path& file, const char* what, con
   return std::string(bytes->begin(), bytes->end());
 }
 
-std::string readText(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// A private file: created here, never through a link planted at its name.
-void writePrivate(const std::filesystem::path& file, const std::string& text) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  if (fd >= 0) ok = ::close(fd) == 0 && ok;
-  if (!ok) throw std::runtime_error("cannot write " + file.string());
-}
-
-constexpr const char* FolderPrefix = "lumora-serve-";
-constexpr const char* OwnerFile = "owner.pid";
-
-// A run holds an exclusive lock on its folder for as long as it lives, and
-// writes the owner file only once it holds it. The kernel drops the lock when
-// the run ends, however it ends, and a lock is seen from every pid namespace,
-// which a pid is not: a folder with an owner file whose lock can be taken is
-// one of a run that is gone.
-int lockFolder(const std::filesystem::path& folder, bool wait) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// The folders of our runs that were killed before they could remove them.
-void removeLeftFolders(const std::filesystem::path& base) {
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(base, ec)) {
-    if (e.path().filename().string().rfind(FolderPrefix, 0) != 0) continue;
-    struct stat st {};
-    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
-    // Without an owner file it may be a run that has not taken its lock yet.
-    if (::lstat((e.path() / OwnerFile).c_str(), &st) != 0) continue;
-    int fd = lockFolder(e.path(), false);
-    if (fd < 0) continue;
-    std::filesystem::remove_all(e.path(), ec);
-    ::close(fd);
-  }
-}
-
-// A fresh folder only we can enter, named so that nginx's configuration can
-// hold it as it stands, and locked by this run (lockFd).
-std::filesystem::path makePrivateFolder(int& lockFd) {
-  std::error_code ec;
-  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
-  if (ec || !isPlainConfigWord(base.string())) base = "/tmp";
-  removeLeftFolders(base);
-  std::string pattern = (base / (std::string(FolderPrefix) + "XXXXXX")).string();
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a private folder in " + base.string());
-  lockFd = lockFolder(pattern, true);
-  if (lockFd < 0) {
-    std::filesystem::remove_all(pattern, ec);
-    throw std::runtime_error("cannot lock the private folder " + pattern);
-  }
-  return pattern;
-}
-
 // The tree as nginx reaches it: the folder held open at PassedFolderFd, so
 // that no rename or link on the tree's path after the start changes what it
 // serves, and its path, whatever characters it holds, never reaches nginx's
@@ -131,7 +64,7 @@ std::string heldTree() { return descriptorPath(PassedFolderFd); }
 
 // The folder at root, reached by the link rule and held open; throws when
 // it is not one.
-int openTree(const std::filesystem::path& root, const LinkRule& rule) {
+OwnedFd openTree(const std::filesystem::path& root, const LinkRule& rule) {
   OwnedFd fd;
   try {
     fd = openChecked(root, rule);
@@ -141,7 +74,7 @@ int openTree(const std::filesystem::path& root, const LinkRule& rule) {
   struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw std::runtime_error("the content root " + root.string() + " is not a folder");
-  return fd.release();
+  return fd;
 }
 
 // The CA file's folder, held open from the start; the file is written into it
@@ -189,7 +122,17 @@ ContentServer::ContentServer(ServeOptions options) : options_(std::move(options)
 ContentServer::~ContentServer() { stop(); }
 
 void ContentServer::start() {
-  if (started_ || !folder_.empty()) throw std::logic_error("a content server starts once");
+  if (startCalled_) throw std::logic_error("a content server starts once");
+  startCalled_ = true;
+  try {
+    startOnce();
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+void ContentServer::startOnce() {
   if (options_.certFile.empty() != options_.keyFile.empty()) {
     throw std::runtime_error("a certificate and its key go together (--cert with --key)");
   }
@@ -197,24 +140,21 @@ void ContentServer::start() {
     throw std::runtime_error("--ca-out writes the CA made at start; a given certificate has a CA of its own");
   }
   if (!isIpAddress(options_.bind)) throw std::runtime_error("cannot listen on " + options_.bind + " (not a numeric address)");
+  // Where the key will be kept is checked before anything is made.
+  TempBase temp = openTempBase(::geteuid());
   // Started by root, no path given is followed through another user's link.
   const LinkRule rule = linkRuleFor(::geteuid());
   treeFd_ = openTree(options_.root, rule);
-  try {
-    if (!options_.caOut.empty()) {
-      CheckedTarget ca = openCaTarget(options_.caOut, rule);
-      caFolderFd_ = ca.folder.release();
-      caName_ = ca.name;
-    }
-    std::error_code ec;
-    root_ = std::filesystem::read_symlink(descriptorPath(treeFd_), ec);
-    if (ec) throw std::runtime_error("cannot name the folder held open for the content root (lumora-serve needs /proc)");
-    workerUser_ = workerUserFor(options_.workerAccount);
-    requireReadable(treeFd_, root_, workerUser_);
-  } catch (...) {
-    stop();
-    throw;
+  if (!options_.caOut.empty()) {
+    CheckedTarget ca = openCaTarget(options_.caOut, rule);
+    caFolderFd_ = std::move(ca.folder);
+    caName_ = ca.name;
   }
+  std::error_code ec;
+  root_ = std::filesystem::read_symlink(descriptorPath(treeFd_.get()), ec);
+  if (ec) throw std::runtime_error("cannot name the folder held open for the content root (lumora-serve needs /proc)");
+  workerUser_ = workerUserFor(options_.workerAccount);
+  requireReadable(treeFd_.get(), root_, workerUser_);
 
   std::string chain, key;
   if (options_.certFile.empty()) {
@@ -230,28 +170,22 @@ void ContentServer::start() {
     if (std::string error = checkServerIdentity(chain, key); !error.empty()) throw std::runtime_error("TLS: " + error);
   }
 
-  folder_ = makePrivateFolder(lockFd_);
-  try {
-    writePrivate(folder_ / OwnerFile, std::to_string(::getpid()) + "\n");
-    writePrivate(folder_ / "server.pem", chain);
-    writePrivate(folder_ / "server.key", key);
-    bool started = false;
-    for (int attempt = 0; attempt < StartAttempts && !started; ++attempt) {
-      bool portTaken = false;
-      started = tryStart(portTaken);
-      bool ephemeral = options_.httpsPort == 0 || options_.probePort == 0;
-      if (!started && !(portTaken && ephemeral)) throw std::runtime_error("nginx did not start: " + nginxSays());
-    }
-    if (!started) throw std::runtime_error("nginx did not start: " + nginxSays());
-    started_ = true;
-    if (caFolderFd_ >= 0) {
-      std::string error = writeFileAtomicAt(caFolderFd_, caName_, Bytes(caPem_.begin(), caPem_.end()),
-                                            Durability::Durable, options_.caOut);
-      if (!error.empty()) throw std::runtime_error("cannot write the CA file: " + error);
-    }
-  } catch (...) {
-    stop();
-    throw;
+  folder_ = std::make_unique<PrivateFolder>(std::move(temp));
+  folder_->write("server.pem", chain);
+  folder_->write("server.key", key);
+  bool started = false;
+  for (int attempt = 0; attempt < StartAttempts && !started; ++attempt) {
+    bool portTaken = false;
+    started = tryStart(portTaken);
+    bool ephemeral = options_.httpsPort == 0 || options_.probePort == 0;
+    if (!started && !(portTaken && ephemeral)) throw std::runtime_error("nginx did not start: " + nginxSays());
+  }
+  if (!started) throw std::runtime_error("nginx did not start: " + nginxSays());
+  started_ = true;
+  if (caFolderFd_) {
+    std::string error = writeFileAtomicAt(caFolderFd_.get(), caName_, Bytes(caPem_.begin(), caPem_.end()),
+                                          Durability::Durable, options_.caOut);
+    if (!error.empty()) throw std::runtime_error("cannot write the CA file: " + error);
   }
 }
 
@@ -276,23 +210,25 @@ bool ContentServer::tryStart(bool& portTaken) {
   site.serverName = "localhost";
   site.root = heldTree();
   site.rootHeldOpen = true;
-  site.certificate = (folder_ / "server.pem").string();
-  site.certificateKey = (folder_ / "server.key").string();
+  const std::filesystem::path& folder = folder_->path();
+  site.certificate = (folder / "server.pem").string();
+  site.certificateKey = (folder / "server.key").string();
   site.clientTime = nginxTime(options_.clientTime);
   PrefixValues prefix;
-  prefix.folder = folder_.string();
+  prefix.folder = folder.string();
   if (workerUser_.switches) prefix.user = workerUser_.name + " " + workerUser_.group;
-  std::filesystem::remove(folder_ / "nginx.conf");
-  std::filesystem::remove(folder_ / "error.log");
-  writePrivate(folder_ / "nginx.conf", nginxConfig(prefix, site));
+  // An attempt before this one may have left them.
+  for (const char* name : {"nginx.conf", "error.log", "nginx.out", "nginx.pid"}) folder_->erase(name);
+  folder_->write("nginx.conf", nginxConfig(prefix, site));
+  const OwnedFd output = folder_->create("nginx.out");
 
   NginxLaunch launch;
   launch.program = options_.nginxProgram;
-  launch.prefix = folder_;
-  launch.config = folder_ / "nginx.conf";
-  launch.errorLog = folder_ / "error.log";
-  launch.output = folder_ / "nginx.out";
-  launch.folder = treeFd_;
+  launch.prefix = folder;
+  launch.config = folder / "nginx.conf";
+  launch.errorLog = folder / "error.log";
+  launch.output = output.get();
+  launch.folder = treeFd_.get();
   nginx_ = std::make_unique<NginxProcess>(launch);
 
   // nginx writes its pid file once its sockets listen; a connection to each
@@ -306,7 +242,7 @@ bool ContentServer::tryStart(bool& portTaken) {
       nginx_.reset();
       return false;
     }
-    if (readText(folder_ / "nginx.pid") == pidLine && accepts(host, httpsPort_) && accepts(host, probePort_)) return true;
+    if (folder_->read("nginx.pid") == pidLine && accepts(host, httpsPort_) && accepts(host, probePort_)) return true;
     std::this_thread::sleep_for(10ms);
   }
   nginx_.reset();
@@ -316,7 +252,7 @@ bool ContentServer::tryStart(bool& portTaken) {
 std::string ContentServer::nginxSays() const {
   std::string said;
   for (const char* file : {"error.log", "nginx.out"}) {
-    std::istringstream lines(readText(folder_ / file));
+    std::istringstream lines(folder_ ? folder_->read(file) : std::string());
     for (std::string line; std::getline(lines, line);) {
       for (const char* level : {"[emerg]", "[alert]", "[crit]"})
         if (line.find(level) != std::string::npos && said.find(line) == std::string::npos) said += line + "\n";
@@ -334,17 +270,12 @@ void ContentServer::stop() {
   started_ = false;
   if (nginx_) nginx_->stop();
   nginx_.reset();
-  if (!folder_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(folder_, ec);
-  }
-  if (lockFd_ >= 0) ::close(lockFd_);
-  lockFd_ = -1;
-  if (treeFd_ >= 0) ::close(treeFd_);
-  treeFd_ = -1;
-  if (caFolderFd_ >= 0) ::close(caFolderFd_);
-  caFolderFd_ = -1;
+  folder_.reset();
+  treeFd_ = OwnedFd();
+  caFolderFd_ = OwnedFd();
 }
+
+std::filesystem::path ContentServer::privateFolder() const { return folder_ ? folder_->path() : std::filesystem::path(); }
 
 bool ContentServer::failed() const { return started_ && nginx_ && nginx_->ended(); }
 

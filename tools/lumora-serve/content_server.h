@@ -12,17 +12,21 @@
 // an account of the server's own (see worker_user.h), a tree they cannot
 // read is refused at start, and a path given (tree, certificate, key, CA
 // file) that leads through a link another user owns is refused (see
-// checked_path.h).
+// checked_path.h). The private folder, where nginx's configuration and the
+// key are kept, is made in the temporary folder; started by root, only in one
+// that no other user can change (see private_folder.h).
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "lumora-serve/owned_fd.h"
 #include "lumora-serve/worker_user.h"
 
 namespace lumora::serve {
 
 class NginxProcess;
+class PrivateFolder;
 
 struct ServeOptions {
   std::filesystem::path root;  // the served tree: root/Lumora/<server folder>/<file>
@@ -54,9 +58,10 @@ class ContentServer {
 
   // Checks the options, makes or checks the certificate, starts nginx and
   // returns once both ports listen, then writes the CA file. Throws
-  // std::runtime_error with the reason (nginx is not left running then).
-  // Called once per server, from a thread that outlives it (nginx is stopped
-  // when the thread that started it ends).
+  // std::runtime_error with the reason; nothing is left running or open then,
+  // and no private folder is left. Called once per server (a second call
+  // throws std::logic_error), from a thread that outlives it (nginx is
+  // stopped when the thread that started it ends).
   void start();
   // Stops nginx (its workers with it) and removes its private folder; idempotent.
   void stop();
@@ -74,27 +79,28 @@ class ContentServer {
   std::string readyLine() const;
   // The CA certificate made at start (PEM); empty when a certificate was given.
   const std::string& caCertificatePem() const { return caPem_; }
-  // nginx's private folder (pid file, logs) while it runs.
-  const std::filesystem::path& privateFolder() const { return folder_; }
+  // nginx's private folder (pid file, logs) while it runs; empty otherwise.
+  std::filesystem::path privateFolder() const;
 
  private:
+  void startOnce();
   bool tryStart(bool& portTaken);
   std::string hostForUrl() const;
   std::string nginxSays() const;
 
   ServeOptions options_;
   std::filesystem::path root_;  // the folder held open, by its path at the start
-  int treeFd_ = -1;             // the tree, held open for nginx while the run lives
-  int caFolderFd_ = -1;         // the CA file's folder, held open from the start
+  OwnedFd treeFd_;              // the tree, held open for nginx while the run lives
+  OwnedFd caFolderFd_;          // the CA file's folder, held open from the start
   std::string caName_;          // the CA file's name in it
   WorkerUser workerUser_;
-  std::filesystem::path folder_;
-  int lockFd_ = -1;  // held while the run lives: its folder is not a leftover
+  std::unique_ptr<PrivateFolder> folder_;
   std::string caPem_;
   int owner_;  // the process that made this server
-  std::unique_ptr<NginxProcess> nginx_;
+  std::unique_ptr<NginxProcess> nginx_;  // stopped before the folder is removed
   int httpsPort_ = -1;
   int probePort_ = -1;
+  bool startCalled_ = false;
   bool started_ = false;
 };
 

@@ -55,6 +55,12 @@ int main(int argc, char** argv) {
   app.add_option("--ca-out", caOut, "Write the CA certificate made at start here once listening (the app's --ca-file)")
       ->excludes(certOpt)
       ->type_name("FILE");
+  app.footer(
+      "nginx's configuration, the server's key, its pid file and logs are kept in a private folder made in $TMPDIR "
+      "(or /tmp) and removed at the end. Started by root, TMPDIR must be a folder that only root can change, with "
+      "every folder above it (root's, and writable by no one else unless sticky, as /tmp is): another is refused "
+      "at start; unset TMPDIR, or point it at such a folder. Started by root, nginx's workers run as the account "
+      "lumora-serve, and --root, --cert, --key and --ca-out may not lead through another user's link.\n");
   CLI11_PARSE(app, argc, argv);
   o.root = root;
   o.certFile = cert;

@@ -22,7 +22,11 @@ namespace {
 // no dup2 there lands on the source of another one, nor on itself (which
 // would keep close-on-exec): our own stdio may have been closed, and then
 // the files opened for nginx's took its numbers.
-int aboveHanded(int fd) { return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, PassedFolderFd + 1); }
+int aboveHanded(int fd) {
+  if (fd >= 0) return ::fcntl(fd, F_DUPFD_CLOEXEC, PassedFolderFd + 1);
+  errno = EBADF;
+  return -1;
+}
 
 // The kernel reaps a child itself where SIGCHLD is ignored or has
 // SA_NOCLDWAIT, as a parent may have left it to us: the master's number
@@ -80,8 +84,7 @@ NginxProcess::NginxProcess(const NginxLaunch& launch) {
   argv.push_back(nullptr);
 
   OwnedFd input(aboveHanded(OwnedFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)).get()));
-  OwnedFd output(aboveHanded(
-      OwnedFd(::open(launch.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600)).get()));
+  OwnedFd output(aboveHanded(launch.output));
   OwnedFd folder(aboveHanded(launch.folder));
   int pipeFds[2] = {-1, -1};
   if (!input || !output || (launch.folder >= 0 && !folder) || ::pipe2(pipeFds, O_CLOEXEC) != 0)

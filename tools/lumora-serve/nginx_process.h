@@ -28,7 +28,7 @@ struct NginxLaunch {
   std::filesystem::path prefix;  // nginx -p
   std::filesystem::path config;  // nginx -c
   std::filesystem::path errorLog;  // nginx -e: where it writes before it reads its configuration
-  std::filesystem::path output;    // its stdout and stderr
+  int output = -1;                 // its stdout and stderr: an open file, not taken over
   // An open folder handed to nginx (and so to its workers) as PassedFolderFd;
   // -1: none.
   int folder = -1;

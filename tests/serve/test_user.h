@@ -1,0 +1,24 @@
+#pragma once
+// Local users the tests act as, each from a process of its own.
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumora::serve_test {
+
+inline constexpr const char* SetPriv = "/usr/bin/setpriv";
+
+struct User {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+// nullopt when there is no such user.
+std::optional<User> userNamed(const char* name);
+
+// setpriv's arguments that run the command after them as user, in no other group.
+std::vector<std::string> asUser(const User& user);
+
+}  // namespace lumora::serve_test
