@@ -11,10 +11,12 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -500,14 +502,39 @@ std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
   return names;
 }
 
+// TMPDIR set for as long as it lives, then as it was.
+class TmpdirSetTo {
+ public:
+  explicit TmpdirSetTo(const std::filesystem::path& folder) {
+    const char* now = std::getenv("TMPDIR");
+    if (now) was_ = now;
+    ::setenv("TMPDIR", folder.c_str(), 1);
+  }
+  ~TmpdirSetTo() {
+    if (was_) {
+      ::setenv("TMPDIR", was_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+  }
+  TmpdirSetTo(const TmpdirSetTo&) = delete;
+  TmpdirSetTo& operator=(const TmpdirSetTo&) = delete;
+
+ private:
+  std::optional<std::string> was_;
+};
+
 // A start that fails says why, leaves no port listening, no descriptor open
 // and no private folder, writes no CA file, and is not tried again.
 TEST_P(FailedStart, SaysWhyAndLeavesNothingBehind) {
   ServeOptions o = options();
   o.caOut = dir.path() / "failed" / "ca.pem";
   GetParam().change(o, *this);
-  const auto temp = std::filesystem::temp_directory_path();
-  const auto folders = entriesOf(temp);
+  // A temporary folder of this test's alone: others make and remove theirs
+  // in the system's meanwhile.
+  const auto temp = dir.path() / "temp";
+  std::filesystem::create_directories(temp);
+  const TmpdirSetTo tmpdir(temp);
   const auto descriptors = entriesOf("/proc/self/fd");
   ContentServer s(o);
   try {
@@ -517,7 +544,7 @@ TEST_P(FailedStart, SaysWhyAndLeavesNothingBehind) {
     EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
   }
   EXPECT_EQ(entriesOf("/proc/self/fd"), descriptors) << "a descriptor was left open";
-  EXPECT_EQ(entriesOf(temp), folders) << "a private folder was left";
+  EXPECT_EQ(entriesOf(temp), std::vector<std::string>{}) << "a private folder was left";
   EXPECT_THROW(s.start(), std::logic_error);
   EXPECT_EQ(entriesOf("/proc/self/fd"), descriptors) << "a second start left a descriptor open";
   EXPECT_FALSE(std::filesystem::exists(o.caOut));
