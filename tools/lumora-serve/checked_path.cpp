@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <limits.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,8 @@
 #include <deque>
 #include <utility>
 #include <vector>
+
+#include "lumora-serve/account_name.h"
 
 namespace lumora::serve {
 namespace {
@@ -36,11 +37,6 @@ void pushFront(std::deque<std::string>& pending, const std::string& text) {
     at = slash + 1;
   }
   pending.insert(pending.begin(), parts.begin(), parts.end());
-}
-
-std::string userName(uid_t uid) {
-  const passwd* pw = ::getpwuid(uid);
-  return pw ? pw->pw_name : "uid " + std::to_string(uid);
 }
 
 OwnedFd openStart(bool absolute) { return OwnedFd(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC)); }

@@ -1,29 +1,18 @@
 #include "lumora-serve/folder_trust.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
 
+#include "lumora-serve/account_name.h"
 #include "lumora-serve/nginx_process.h"
 #include "lumora-serve/owned_fd.h"
 
 namespace lumora::serve {
 namespace {
-
-std::string userName(uid_t uid) {
-  const passwd* pw = ::getpwuid(uid);
-  return pw ? pw->pw_name : "uid " + std::to_string(uid);
-}
-
-std::string groupName(gid_t gid) {
-  const group* gr = ::getgrgid(gid);
-  return gr ? gr->gr_name : "gid " + std::to_string(gid);
-}
 
 // Who besides owner can rename or replace what is in the folder; empty: no one.
 std::string othersWho(const struct stat& st, uid_t owner) {

@@ -1,6 +1,5 @@
 #include "lumora-serve/private_folder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -12,7 +11,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
-#include <vector>
 
 #include "lumora-serve/checked_path.h"
 #include "lumora-serve/folder_trust.h"
@@ -54,35 +52,29 @@ std::string setting(const std::string& variable, const std::string& value) {
                            "sticky, as every folder above it)");
 }
 
-// A folder of one of this user's runs that no run holds (its lock can be taken).
-bool isLeftover(int baseFd, const std::string& name) {
-  struct stat st {};
-  if (::fstatat(baseFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-      st.st_uid != ::geteuid())
-    return false;
-  OwnedFd folder(::openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  // Without an owner file it may be a run that has not taken its lock yet.
-  if (!folder || ::fstatat(folder.get(), OwnerFile, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  // The lock is dropped with the descriptor; a run that took it since would
-  // still be writing its owner file into a folder of its own, not this one.
-  return ::flock(folder.get(), LOCK_EX | LOCK_NB) == 0;
-}
-
 // A run holds an exclusive lock on its folder for as long as it lives, and
 // writes the owner file only once it holds it. The kernel drops the lock when
 // the run ends, however it ends, and a lock is seen from every pid namespace,
-// which a pid is not.
+// which a pid is not: a folder of this user's runs with an owner file whose
+// lock can be taken is a killed run's. Returned locked; none otherwise.
+OwnedFd lockedLeftover(int baseFd, const std::string& name) {
+  struct stat st {};
+  if (name.rfind(FolderPrefix, 0) != 0 || ::fstatat(baseFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+    return {};
+  OwnedFd folder(::openat(baseFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // Without an owner file it may be a run that has not taken its lock yet.
+  if (!folder || ::fstatat(folder.get(), OwnerFile, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
+    return {};
+  return folder;
+}
+
 void removeLeftFolders(int baseFd) {
-  DIR* d = ::fdopendir(::openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!d) return;
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.rfind(FolderPrefix, 0) == 0) names.push_back(name);
+  for (const auto& name : entryNames(baseFd)) {
+    // Removed while its lock is held, so that no other run removes it too.
+    if (const OwnedFd lock = lockedLeftover(baseFd, name)) removeTreeAt(baseFd, name);
   }
-  ::closedir(d);
-  for (const auto& name : names)
-    if (isLeftover(baseFd, name)) removeTreeAt(baseFd, name);
 }
 
 }  // namespace

@@ -18,19 +18,6 @@ constexpr int MaxDepth = 64;
 // Entries made while the folder is emptied are looked for again this often.
 constexpr int Rounds = 4;
 
-std::vector<std::string> namesIn(int folderFd) {
-  std::vector<std::string> names;
-  // A description of its own: reading the folder moves no offset of the caller's.
-  DIR* d = ::fdopendir(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!d) return names;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(d);
-  return names;
-}
-
 bool removeIn(int folderFd, int depth);
 
 bool removeEntry(int parentFd, const std::string& name, int depth) {
@@ -54,14 +41,26 @@ bool removeEntry(int parentFd, const std::string& name, int depth) {
 
 bool removeIn(int folderFd, int depth) {
   for (int round = 0; round < Rounds; ++round) {
-    const auto names = namesIn(folderFd);
+    const auto names = entryNames(folderFd);
     if (names.empty()) return true;
     for (const auto& name : names) removeEntry(folderFd, name, depth);
   }
-  return namesIn(folderFd).empty();
+  return entryNames(folderFd).empty();
 }
 
 }  // namespace
+
+std::vector<std::string> entryNames(int folderFd) {
+  std::vector<std::string> names;
+  DIR* d = ::fdopendir(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!d) return names;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
 
 bool removeContents(int folderFd) { return removeIn(folderFd, 0); }
 

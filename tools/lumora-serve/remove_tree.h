@@ -5,8 +5,13 @@
 // link, or renamed, while the walk goes on never turns the removal to
 // anything outside the tree.
 #include <string>
+#include <vector>
 
 namespace lumora::serve {
+
+// The names in the folder open at folderFd but "." and "..", read through a
+// description of its own (no offset of the caller's moves).
+std::vector<std::string> entryNames(int folderFd);
 
 // Removes everything in the folder open at folderFd, a link as the link
 // itself. False when something could not be removed (it is left).
