@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "content_tree.h"
+#include "https_get.h"
 #include "lumora-serve/content_server.h"
 #include "process_table.h"
 #include "lumora-serve/test_certificate.h"
@@ -378,6 +379,30 @@ TEST_F(ServedTree, StopClosesBothPortsAndLeavesNoNginxNorItsFolder) {
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+// A forked copy of this process that ends through its destructors, having
+// stopped the server or not, leaves the parent's server serving and its
+// private folder whole.
+TEST_F(ServedTree, AForkedCopyLeavesTheParentsServerAndFolderAlone) {
+  const auto folder = server->privateFolder();
+  const auto inFolder = namesIn(folder);
+  for (const char* name : {"nginx.pid", "server.key", "nginx.conf", "owner.pid"})
+    ASSERT_NE(std::find(inFolder.begin(), inFolder.end(), name), inFolder.end()) << name;
+  for (const bool stopsFirst : {false, true}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (stopsFirst) server->stop();
+      server.reset();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(namesIn(folder), inFolder) << (stopsFirst ? "stopped, then ended" : "ended");
+    EXPECT_FALSE(server->failed());
+    EXPECT_EQ(getUnverified(server->httpsPort(), files.front().urlPath).status, 200);
+  }
+}
+
 TEST_F(ServedTree, NginxEndingOnItsOwnIsAFailure) {
   auto processes = nginxOf(*server);
   ASSERT_FALSE(processes.empty());
@@ -495,13 +520,6 @@ struct StartFailure {
 
 class FailedStart : public ServedTree, public ::testing::WithParamInterface<StartFailure> {};
 
-std::vector<std::string> entriesOf(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // TMPDIR set for as long as it lives, then as it was.
 class TmpdirSetTo {
  public:
@@ -535,7 +553,7 @@ TEST_P(FailedStart, SaysWhyAndLeavesNothingBehind) {
   const auto temp = dir.path() / "temp";
   std::filesystem::create_directories(temp);
   const TmpdirSetTo tmpdir(temp);
-  const auto descriptors = entriesOf("/proc/self/fd");
+  const auto descriptors = namesIn("/proc/self/fd");
   ContentServer s(o);
   try {
     s.start();
@@ -543,10 +561,10 @@ TEST_P(FailedStart, SaysWhyAndLeavesNothingBehind) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find(GetParam().says), std::string::npos) << e.what();
   }
-  EXPECT_EQ(entriesOf("/proc/self/fd"), descriptors) << "a descriptor was left open";
-  EXPECT_EQ(entriesOf(temp), std::vector<std::string>{}) << "a private folder was left";
+  EXPECT_EQ(namesIn("/proc/self/fd"), descriptors) << "a descriptor was left open";
+  EXPECT_EQ(namesIn(temp), std::vector<std::string>{}) << "a private folder was left";
   EXPECT_THROW(s.start(), std::logic_error);
-  EXPECT_EQ(entriesOf("/proc/self/fd"), descriptors) << "a second start left a descriptor open";
+  EXPECT_EQ(namesIn("/proc/self/fd"), descriptors) << "a second start left a descriptor open";
   EXPECT_FALSE(std::filesystem::exists(o.caOut));
   if (s.httpsPort() > 0 && s.httpsPort() != server->httpsPort()) {
     httplib::SSLClient c("127.0.0.1", s.httpsPort());

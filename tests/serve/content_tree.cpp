@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -55,6 +56,19 @@ std::string readText(const std::filesystem::path& file) {
 
 void writeTree(const std::filesystem::path& root, const std::vector<TreeFile>& files) {
   for (const auto& f : files) writeText(root / f.urlPath.substr(1), f.bytes);
+}
+
+std::string nestedFolders(int n) {
+  std::string path;
+  for (int i = 1; i <= n; ++i) path += (i > 1 ? "/d" : "d") + std::to_string(i);
+  return path;
+}
+
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 int freeLoopbackPort() {

@@ -1,6 +1,6 @@
 #pragma once
 // A small server tree for the content-server tests, with bytes that differ
-// from file to file, and a free loopback port.
+// from file to file, files and folders, and a free loopback port.
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -25,6 +25,10 @@ void writeTree(const std::filesystem::path& root, const std::vector<TreeFile>& f
 
 void writeText(const std::filesystem::path& file, const std::string& text);
 std::string readText(const std::filesystem::path& file);  // empty when missing
+// "d1/d2/.../dn": a path n folders deep.
+std::string nestedFolders(int n);
+// The names in a folder, sorted.
+std::vector<std::string> namesIn(const std::filesystem::path& folder);
 
 // A port on 127.0.0.1 that nothing listened on a moment ago.
 int freeLoopbackPort();

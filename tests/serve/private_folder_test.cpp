@@ -23,7 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "bounded.h"
 #include "content_tree.h"
+#include "lumora-serve/owned_fd.h"
 #include "lumora-serve/private_folder.h"
 #include "subprocess.h"
 #include "test_user.h"
@@ -39,12 +41,6 @@ using serve::TempBase;
 constexpr const char* Attacker = "daemon";
 const std::string Kept = "a file outside the private folder";
 
-std::vector<std::string> namesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  return names;
-}
-
 // --- the temporary folder root may use
 
 struct BaseCase {
@@ -54,17 +50,11 @@ struct BaseCase {
   const char* accepted;   // the real path used, below base ("" for /tmp); nullptr: refused
   const char* refusedAt;  // the folder or link named, below base
   const char* who;        // who the refusal names
-  uid_t euid = 0;         // whose run it is
+  const char* unusedBecause = nullptr;  // why the setting is not used, when /tmp is
+  uid_t euid = 0;                       // whose run it is
 };
 
 void PrintTo(const BaseCase& c, std::ostream* os) { *os << c.name; }
-
-std::filesystem::path folder(const std::filesystem::path& path, mode_t mode, uid_t uid = 0, gid_t gid = 0) {
-  std::filesystem::create_directories(path);
-  EXPECT_EQ(::chown(path.c_str(), uid, gid), 0);
-  EXPECT_EQ(::chmod(path.c_str(), mode), 0);
-  return path;
-}
 
 class TempBaseRule : public ::testing::TestWithParam<BaseCase> {
  public:
@@ -87,6 +77,10 @@ TEST_P(TempBaseRule, TakesOnlyAFolderNoOtherUserCanChange) {
     TempBase got = serve::openTempBase("TMPDIR", tmpdir.string(), c.euid);
     EXPECT_TRUE(got.fd);
     EXPECT_EQ(got.path, *c.accepted ? base / c.accepted : std::filesystem::path("/tmp"));
+    const std::string unused =
+        c.unusedBecause ? tmpdir.string() + " (TMPDIR) is not used: " + c.unusedBecause + "; the private folder is made in /tmp"
+                        : "";
+    EXPECT_EQ(got.unused, unused);
     return;
   }
   const auto before = namesIn(tmpdir);
@@ -150,16 +144,22 @@ INSTANTIATE_TEST_SUITE_P(
                    return b / "link";
                  },
                  nullptr, "t", "daemon, its owner"},
-        // A setting that names no folder is not used: /tmp is.
+        // A setting that names no folder, or one nginx cannot be told of, is
+        // not used, and the user is told: /tmp is.
         BaseCase{"not_a_folder",
                  [](auto& b, auto&) {
                    writeText(b / "file", "x");
                    return b / "file";
                  },
-                 "", nullptr, nullptr},
+                 "", nullptr, nullptr, "it names no folder"},
+        BaseCase{"a_path_nginx_cannot_hold", [](auto& b, auto&) { return folder(b / "a b;", 0755); }, "", nullptr,
+                 nullptr,
+                 "nginx's configuration cannot hold a path with a space, a quote, a control character or any of "
+                 "\\ $ ; { } #"},
         // A user's run takes whatever folder the user names.
         BaseCase{"a_users_run_in_another_users_folder",
-                 [](auto& b, auto& a) { return folder(b / "t", 0777, a.uid, a.gid); }, "t", nullptr, nullptr, 1}),
+                 [](auto& b, auto& a) { return folder(b / "t", 0777, a.uid, a.gid); }, "t", nullptr, nullptr, nullptr,
+                 1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // lumora-serve as a command, with a tree anyone may read and a folder of the
@@ -261,6 +261,12 @@ TEST_F(PrivateFolderFiles, IsMadeInTheTemporaryFolderOnlyItsUserCanEnter) {
   EXPECT_EQ(readText(f.path() / "owner.pid"), std::to_string(::getpid()) + "\n");
 }
 
+// Opening a FIFO waits for its other end: past the bound, the other end is
+// opened, and held until the wait that should not have happened has ended.
+serve::OwnedFd openOtherEnd(const std::filesystem::path& fifo, int flags) {
+  return serve::OwnedFd(::open(fifo.c_str(), flags | O_NONBLOCK | O_CLOEXEC));
+}
+
 // Whatever is at a name already (a link, a FIFO, a file of someone's) is
 // neither written through nor waited on: the name is refused.
 TEST_F(PrivateFolderFiles, AFileIsMadeAnewAndNothingAtItsNameIsUsed) {
@@ -269,8 +275,26 @@ TEST_F(PrivateFolderFiles, AFileIsMadeAnewAndNothingAtItsNameIsUsed) {
   ASSERT_EQ(::mkfifo((f.path() / "fifo").c_str(), 0600), 0);
   writeText(f.path() / "file", "theirs");
   for (const char* name : {"link", "fifo", "file"}) {
-    EXPECT_THROW(f.write(name, "ours"), std::runtime_error) << name;
-    EXPECT_THROW(f.create(name), std::runtime_error) << name;
+    for (const bool write : {true, false}) {
+      bool refused = false;
+      serve::OwnedFd otherEnd;
+      const bool inTime = returnsWithin(
+          10s,
+          [&] {
+            try {
+              if (write) {
+                f.write(name, "ours");
+              } else {
+                f.create(name);
+              }
+            } catch (const std::runtime_error&) {
+              refused = true;
+            }
+          },
+          [&] { otherEnd = openOtherEnd(f.path() / "fifo", O_RDONLY); });
+      EXPECT_TRUE(inTime) << (write ? "write " : "create ") << name << " waited on what was at the name";
+      EXPECT_TRUE(refused) << (write ? "write " : "create ") << name << " used what was at the name";
+    }
   }
   expectOutsideWhole();
   EXPECT_EQ(readText(f.path() / "file"), "theirs");
@@ -286,7 +310,14 @@ TEST_F(PrivateFolderFiles, ReadsOnlyARegularFileAtTheNameAndWaitsOnNothing) {
   std::filesystem::create_symlink(base / "outside" / "kept.txt", f.path() / "link");
   ASSERT_EQ(::mkfifo((f.path() / "fifo").c_str(), 0600), 0);
   std::filesystem::create_directory(f.path() / "folder");
-  for (const char* name : {"link", "fifo", "folder", "missing"}) EXPECT_EQ(f.read(name), "") << name;
+  for (const char* name : {"link", "fifo", "folder", "missing"}) {
+    std::string got = "not read";
+    serve::OwnedFd otherEnd;
+    const bool inTime =
+        returnsWithin(10s, [&] { got = f.read(name); }, [&] { otherEnd = openOtherEnd(f.path() / "fifo", O_WRONLY); });
+    EXPECT_TRUE(inTime) << name << ": the read waited on what was at the name";
+    EXPECT_EQ(got, "") << name;
+  }
 }
 
 TEST_F(PrivateFolderFiles, ReadsTheLastPartOfALargeFile) {
@@ -306,7 +337,7 @@ TEST_F(PrivateFolderFiles, RemovingItRemovesLinksInItAndNotWhatTheyLeadTo) {
   std::filesystem::create_directory_symlink(base / "outside", p / "body" / "00" / "toOutside");
   std::filesystem::create_symlink(base / "outside" / "kept.txt", p / "body" / "toFile");
   ASSERT_EQ(::mkfifo((p / "body" / "fifo").c_str(), 0600), 0);
-  f->erase("body");
+  f->removeEntry("body");
   EXPECT_FALSE(std::filesystem::exists(p / "body"));
   expectOutsideWhole();
   f.reset();
@@ -314,17 +345,23 @@ TEST_F(PrivateFolderFiles, RemovingItRemovesLinksInItAndNotWhatTheyLeadTo) {
   expectOutsideWhole();
 }
 
-// Renamed aside while the run holds it, with another folder put at its name:
-// the folder held is what is emptied, and the one at its name is left as it is.
-TEST_F(PrivateFolderFiles, RemovingItEmptiesTheFolderHeldNotWhatIsAtItsName) {
-  auto f = std::make_unique<PrivateFolder>(tempBase());
-  const auto p = f->path();
-  f->write("server.key", "key");
-  std::filesystem::rename(p, base / "temp" / "aside");
-  writeText(p / "kept.txt", Kept);
-  f.reset();
-  EXPECT_EQ(readText(p / "kept.txt"), Kept);
-  EXPECT_TRUE(std::filesystem::is_empty(base / "temp" / "aside"));
+// Renamed aside while the run holds it, with another folder put at its name
+// (empty, or not): the folder held is what is removed, wherever it is now,
+// and the one at its name is left as it is.
+TEST_F(PrivateFolderFiles, RemovingItRemovesTheFolderHeldAndNothingAtItsName) {
+  for (const bool emptyAtTheName : {true, false}) {
+    auto f = std::make_unique<PrivateFolder>(tempBase());
+    const auto p = f->path();
+    f->write("server.key", "key");
+    std::filesystem::rename(p, base / "temp" / "aside");
+    std::filesystem::create_directory(p);
+    if (!emptyAtTheName) writeText(p / "kept.txt", Kept);
+    f.reset();
+    EXPECT_TRUE(std::filesystem::is_directory(p)) << "the folder at its name was removed";
+    EXPECT_EQ(namesIn(p), emptyAtTheName ? std::vector<std::string>{} : std::vector<std::string>{"kept.txt"});
+    EXPECT_FALSE(std::filesystem::exists(base / "temp" / "aside")) << "the folder held was left";
+    std::filesystem::remove_all(p);
+  }
 }
 
 // A killed run's folder is removed by the next run in the same way.

@@ -78,6 +78,13 @@ std::vector<pid_t> nginxOf(pid_t parent, const std::string& folder) {
   return found;
 }
 
+std::vector<pid_t> nginxOfCommand(pid_t serve) {
+  std::vector<pid_t> nginx = childrenOf(serve);
+  if (nginx.size() == 1)
+    for (pid_t worker : childrenOf(nginx[0])) nginx.push_back(worker);
+  return nginx;
+}
+
 std::string commandLine(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -32,5 +32,8 @@ std::optional<ProcessPlace> placeOf(pid_t pid);
 // The nginx masters among parent's children whose command line names
 // folder, each followed by its workers.
 std::vector<pid_t> nginxOf(pid_t parent, const std::string& folder);
+// The nginx processes the lumora-serve command serve started: its master,
+// then the workers.
+std::vector<pid_t> nginxOfCommand(pid_t serve);
 
 }  // namespace lumora::serve_test

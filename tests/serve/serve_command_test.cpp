@@ -87,14 +87,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, ::testing::Values(SIGINT, SIGTERM,
   return std::string(p.param == SIGINT ? "sigint" : p.param == SIGTERM ? "sigterm" : "sighup");
 });
 
-// The nginx processes lumora-serve started: its master, then the workers.
-std::vector<pid_t> nginxOfCommand(pid_t serve) {
-  std::vector<pid_t> nginx = childrenOf(serve);
-  if (nginx.size() == 1)
-    for (pid_t worker : childrenOf(nginx[0])) nginx.push_back(worker);
-  return nginx;
-}
-
 // Waits, within a wide bound, until none of pids is still running and in
 // group (0: in any group).
 void expectAllEnd(const std::vector<pid_t>& pids, pid_t group = 0) {
@@ -143,6 +135,49 @@ TEST_P(EndSignal, LeavesNoNginxProcess) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignal, ::testing::Values(SIGTERM, SIGKILL),
                          [](const auto& p) { return std::string(p.param == SIGKILL ? "sigkill" : "sigterm"); });
+
+struct TempSetting {
+  const char* variable;
+  bool names = true;  // a folder; otherwise a path that names none
+};
+
+void PrintTo(const TempSetting& t, std::ostream* os) { *os << t.variable; }
+
+class TempFolderSetting : public ServeCommand, public ::testing::WithParamInterface<TempSetting> {};
+
+// The private folder is made in the folder the first variable set names,
+// each variable alone; one naming no folder is not used, and lumora-serve says so.
+TEST_P(TempFolderSetting, IsReadFromEachVariableAndSaidWhenNotUsed) {
+  const auto temp = dir.path() / "temp";
+  std::filesystem::create_directories(temp);
+  const auto setting = GetParam().names ? temp : dir.path() / "nowhere";
+  std::vector<std::string> args{"/usr/bin/env", "-u", "TMPDIR", "-u", "TMP", "-u", "TEMP", "-u", "TEMPDIR",
+                                std::string(GetParam().variable) + "=" + setting.string(), LUMORA_SERVE_EXE, "--root",
+                                root().string(), "--https-port", "0", "--probe-port", "0"};
+  Subprocess serve("/usr/bin/env", args, errFile());
+  const auto line = serve.readLine(30s);
+  ASSERT_TRUE(line && line->rfind("lumora-serve: https://", 0) == 0) << readText(errFile());
+  const auto made = namesIn(temp);
+  const std::string said = readText(errFile());
+  if (GetParam().names) {
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made.front().rfind("lumora-serve-", 0), 0u) << made.front();
+    EXPECT_EQ(said, "");
+  } else {
+    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(said, "lumora-serve: " + setting.string() + " (" + GetParam().variable +
+                        ") is not used: it names no folder; the private folder is made in /tmp\n");
+  }
+  serve.signal(SIGTERM);
+  EXPECT_EQ(serve.wait(30s), 0);
+  EXPECT_TRUE(namesIn(temp).empty()) << "the private folder was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Variables, TempFolderSetting,
+                         ::testing::Values(TempSetting{"TMPDIR"}, TempSetting{"TMP"}, TempSetting{"TEMP"},
+                                           TempSetting{"TEMPDIR"}, TempSetting{"TMPDIR", false},
+                                           TempSetting{"TEMPDIR", false}),
+                         [](const auto& p) { return std::string(p.param.variable) + (p.param.names ? "" : "_naming_no_folder"); });
 
 // A pty: lumora-serve's controlling terminal, as a shell's would be.
 struct Terminal {

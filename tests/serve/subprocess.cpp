@@ -61,9 +61,15 @@ Subprocess::Subprocess(const std::string& program, const std::vector<std::string
 }
 
 Subprocess::~Subprocess() {
+  // Asked to end first, as a user would stop it, so that a run cleans up
+  // after itself (lumora-serve removes its private folder); killed only if
+  // it does not end in time.
   if (running()) {
-    ::kill(pid_, SIGKILL);
-    wait(std::chrono::seconds(10));
+    ::kill(pid_, SIGTERM);
+    if (!wait(StopGrace)) {
+      ::kill(pid_, SIGKILL);
+      wait(std::chrono::seconds(10));
+    }
   }
   if (out_ >= 0) ::close(out_);
 }

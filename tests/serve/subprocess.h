@@ -1,7 +1,7 @@
 #pragma once
 // A child process for the tests: its stdout on a pipe read line by line, its
-// stderr in a file. It is killed if the test process dies, and by the
-// destructor if it still runs.
+// stderr in a file. It is killed if the test process dies. The destructor
+// stops it if it still runs: SIGTERM, then SIGKILL once StopGrace has passed.
 #include <sys/types.h>
 
 #include <chrono>
@@ -23,6 +23,9 @@ struct ChildSetup {
 
 class Subprocess {
  public:
+  // How long the destructor waits after SIGTERM before it sends SIGKILL.
+  static constexpr std::chrono::seconds StopGrace{10};
+
   // Runs program with args (argv[0] is program); throws when it cannot start.
   Subprocess(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& stderrFile,
              const ChildSetup& setup = {});

@@ -142,6 +142,7 @@ void ContentServer::startOnce() {
   if (!isIpAddress(options_.bind)) throw std::runtime_error("cannot listen on " + options_.bind + " (not a numeric address)");
   // Where the key will be kept is checked before anything is made.
   TempBase temp = openTempBase(::geteuid());
+  if (!temp.unused.empty() && options_.say) options_.say(temp.unused);
   // Started by root, no path given is followed through another user's link.
   const LinkRule rule = linkRuleFor(::geteuid());
   treeFd_ = openTree(options_.root, rule);
@@ -170,7 +171,7 @@ void ContentServer::startOnce() {
     if (std::string error = checkServerIdentity(chain, key); !error.empty()) throw std::runtime_error("TLS: " + error);
   }
 
-  folder_ = std::make_unique<PrivateFolder>(std::move(temp));
+  folder_ = std::make_unique<PrivateFolder>(std::move(temp), options_.say);
   folder_->write("server.pem", chain);
   folder_->write("server.key", key);
   bool started = false;
@@ -218,7 +219,7 @@ bool ContentServer::tryStart(bool& portTaken) {
   prefix.folder = folder.string();
   if (workerUser_.switches) prefix.user = workerUser_.name + " " + workerUser_.group;
   // An attempt before this one may have left them.
-  for (const char* name : {"nginx.conf", "error.log", "nginx.out", "nginx.pid"}) folder_->erase(name);
+  for (const char* name : {"nginx.conf", "error.log", "nginx.out", "nginx.pid", "nginx.master"}) folder_->removeEntry(name);
   folder_->write("nginx.conf", nginxConfig(prefix, site));
   const OwnedFd output = folder_->create("nginx.out");
 
@@ -229,6 +230,7 @@ bool ContentServer::tryStart(bool& portTaken) {
   launch.errorLog = folder / "error.log";
   launch.output = output.get();
   launch.folder = treeFd_.get();
+  launch.beforeExec = [this](pid_t pid) { folder_->noteServer(pid); };
   nginx_ = std::make_unique<NginxProcess>(launch);
 
   // nginx writes its pid file once its sockets listen; a connection to each

@@ -1,32 +1,33 @@
 #pragma once
-// The local content server: Debian's nginx, run as a child of this process
-// with a configuration written into a private folder (see nginx_config.h),
-// serving the files of a content tree over HTTPS (HTTP/2 and HTTP/1.1) and
+// The local content server: Debian's nginx, run as a child of this process,
+// serving the files of a content tree over HTTPS (HTTP/2 and HTTP/1.1), and
 // answering every GET on a plain-HTTP port with 204 for the app's
-// reachability probe. Only GET and HEAD of regular files at
-// Lumora/<folder>/<file> in the tree, with no name that begins with a dot,
-// are answered; a request with a body is refused (413), other methods get
-// 405. Both ports listen on loopback unless told otherwise. The tree is held
-// open from the start, so that nothing renamed or linked on its path
-// afterwards changes what is served; started by root, nginx's workers run as
-// an account of the server's own (see worker_user.h), a tree they cannot
-// read is refused at start, and a path given (tree, certificate, key, CA
-// file) that leads through a link another user owns is refused (see
-// checked_path.h). The private folder, where nginx's configuration and the
-// key are kept, is made in the temporary folder; started by root, only in one
-// that no other user can change (see private_folder.h).
+// reachability probe. Both ports listen on loopback unless told otherwise.
+//
+// Only GET and HEAD of regular files at Lumora/<folder>/<file> are answered,
+// with no name that begins with a dot. A request with a body gets 413, other
+// methods 405.
+//
+// The tree is held open from the start: nothing renamed or linked on its
+// path afterwards changes what is served. Started by root:
+// - nginx's workers run as an account of the server's own (worker_user.h),
+//   and a tree they cannot read is refused at start;
+// - a path given (tree, certificate, key, CA file) that leads through a link
+//   another user owns is refused (checked_path.h);
+// - the private folder that holds nginx's configuration and the key is made
+//   only in a temporary folder no other user can change (private_folder.h).
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "lumora-serve/owned_fd.h"
+#include "lumora-serve/private_folder.h"
 #include "lumora-serve/worker_user.h"
 
 namespace lumora::serve {
 
 class NginxProcess;
-class PrivateFolder;
 
 struct ServeOptions {
   std::filesystem::path root;  // the served tree: root/Lumora/<server folder>/<file>
@@ -47,6 +48,9 @@ struct ServeOptions {
   std::string nginxProgram = "/usr/sbin/nginx";  // Debian's nginx-light
   // Whom the workers run as when root starts the server (see worker_user.h).
   std::string workerAccount = WorkerAccount;
+  // Told, a line at a time, what could not be removed and which temporary
+  // folder setting was not used; empty: nobody is told.
+  Say say;
 };
 
 class ContentServer {
@@ -63,7 +67,8 @@ class ContentServer {
   // throws std::logic_error), from a thread that outlives it (nginx is
   // stopped when the thread that started it ends).
   void start();
-  // Stops nginx (its workers with it) and removes its private folder; idempotent.
+  // Stops nginx (its workers with it) and removes its private folder;
+  // idempotent. A forked copy of the process stops and removes nothing.
   void stop();
   // True when nginx ended without stop() being called.
   bool failed() const;

@@ -3,7 +3,9 @@
 // folder above it, is the owner's and writable by no one else unless sticky
 // (where only an entry's owner may rename or remove it). Another user who
 // can change one of them can rename what the owner keeps there aside and put
-// files of their own at its names, which the owner then uses.
+// files of their own at its names, which the owner then uses. A folder's
+// access-control list counts: whom it lets write, within its mask, besides
+// the owner.
 #include <sys/types.h>
 
 #include <optional>
@@ -14,7 +16,9 @@ namespace lumora::serve {
 // The first folder on the way that someone else can change, and who.
 struct OtherWriter {
   std::string folder;  // its path
-  std::string who;     // "daemon, its owner", "every user (...)", "the group staff (...)"
+  // "daemon, its owner", "every user (...)", "the group staff (...)",
+  // "daemon (an access-control list ...)"
+  std::string who;
 };
 
 // Checks the folder held open at folderFd along its real path, from /, with

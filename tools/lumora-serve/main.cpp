@@ -56,11 +56,13 @@ int main(int argc, char** argv) {
       ->excludes(certOpt)
       ->type_name("FILE");
   app.footer(
-      "nginx's configuration, the server's key, its pid file and logs are kept in a private folder made in $TMPDIR "
-      "(or /tmp) and removed at the end. Started by root, TMPDIR must be a folder that only root can change, with "
-      "every folder above it (root's, and writable by no one else unless sticky, as /tmp is): another is refused "
-      "at start; unset TMPDIR, or point it at such a folder. Started by root, nginx's workers run as the account "
-      "lumora-serve, and --root, --cert, --key and --ca-out may not lead through another user's link.\n");
+      "Files: nginx's configuration, the server's key, its pid file and logs are kept in a private folder made in "
+      "the temporary folder, and removed at the end. The temporary folder is the first of TMPDIR, TMP, TEMP and "
+      "TEMPDIR that is set, or /tmp; one that names no folder, or whose path nginx's configuration cannot hold, "
+      "is not used (lumora-serve says so, and uses /tmp).\n\n"
+      "Started by root: the temporary folder, and every folder above it, must be root's and writable by no one "
+      "else (by its mode or an access-control list) unless sticky, as /tmp is; another is refused at start. nginx's workers run as the account "
+      "lumora-serve. --root, --cert, --key and --ca-out may not lead through another user's link.\n");
   CLI11_PARSE(app, argc, argv);
   o.root = root;
   o.certFile = cert;
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
   sigset_t signals = stopSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
+  o.say = [](const std::string& line) { std::cerr << "lumora-serve: " << line << std::endl; };
   lumora::serve::ContentServer server(o);
   try {
     server.start();

@@ -43,7 +43,7 @@ void reapChildrenOurselves() {
 
 // The child between fork and exec: only async-signal-safe calls. Any failure
 // is written to report as an errno before the child exits.
-[[noreturn]] void becomeNginx(pid_t parent, int input, int output, int report, int folder, const char* program,
+[[noreturn]] void becomeNginx(pid_t parent, int go, int input, int output, int report, int folder, const char* program,
                               char** argv) {
   // A session of its own, with no controlling terminal: nothing nginx starts
   // can open the terminal of whoever started us, nor get its signals.
@@ -51,6 +51,13 @@ void reapChildrenOurselves() {
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   // The parent may have died before the line above: then nobody would stop us.
   if (::getppid() != parent) ::_exit(127);
+  // The parent's word that it has noted us; its end without one closes the pipe.
+  char word = 0;
+  ssize_t heard;
+  do {
+    heard = ::read(go, &word, 1);
+  } while (heard < 0 && errno == EINTR);
+  if (heard != 1) ::_exit(127);
   struct sigaction dflt {};
   dflt.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) ::sigaction(sig, &dflt, nullptr);
@@ -90,14 +97,33 @@ NginxProcess::NginxProcess(const NginxLaunch& launch) {
   if (!input || !output || (launch.folder >= 0 && !folder) || ::pipe2(pipeFds, O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("cannot prepare to run nginx: ") + std::strerror(errno));
   OwnedFd reportRead(pipeFds[0]), reportWrite(aboveHanded(OwnedFd(pipeFds[1]).get()));
-  if (!reportWrite) throw std::runtime_error(std::string("cannot prepare to run nginx: ") + std::strerror(errno));
+  if (!reportWrite || ::pipe2(pipeFds, O_CLOEXEC) != 0)
+    throw std::runtime_error(std::string("cannot prepare to run nginx: ") + std::strerror(errno));
+  OwnedFd goRead(pipeFds[0]), goWrite(pipeFds[1]);
 
   parent_ = ::getpid();
   reapChildrenOurselves();
   pid_ = ::fork();
-  if (pid_ == 0) becomeNginx(parent_, input.get(), output.get(), reportWrite.get(), folder.get(), launch.program.c_str(), argv.data());
+  if (pid_ == 0)
+    becomeNginx(parent_, goRead.get(), input.get(), output.get(), reportWrite.get(), folder.get(), launch.program.c_str(),
+                argv.data());
   if (pid_ < 0) throw std::runtime_error(std::string("cannot run nginx: fork: ") + std::strerror(errno));
   reportWrite = OwnedFd();
+  goRead = OwnedFd();
+  try {
+    if (launch.beforeExec) launch.beforeExec(pid_);
+  } catch (...) {
+    goWrite = OwnedFd();
+    reap();
+    throw;
+  }
+  const char word = 1;
+  if (::write(goWrite.get(), &word, 1) != 1) {
+    goWrite = OwnedFd();
+    reap();
+    throw std::runtime_error(std::string("cannot run nginx: ") + std::strerror(errno));
+  }
+  goWrite = OwnedFd();
 
   // Nothing arrives once exec has closed the pipe; an errno if it failed.
   int error = 0;

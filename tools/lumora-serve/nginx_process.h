@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace lumora::serve {
@@ -32,6 +33,9 @@ struct NginxLaunch {
   // An open folder handed to nginx (and so to its workers) as PassedFolderFd;
   // -1: none.
   int folder = -1;
+  // Called with nginx's pid before nginx runs: the child waits for it to
+  // return, and does not run at all when it throws (the exception is passed on).
+  std::function<void(pid_t)> beforeExec;
 };
 
 class NginxProcess {
