@@ -1,11 +1,12 @@
 #pragma once
 // Paths given to lumora-serve, opened one component at a time on the
 // descriptors found on the way (from /, or from the working folder for a
-// relative path), so that what is checked is what is then used: nothing
-// renamed or linked on the path afterwards changes it. Started by root, a
-// symbolic link on the way is followed only where root owns it; a link that
-// another user owns could lead root's server to what only root, or a third
-// user, may read or write, and is refused.
+// relative path). What is checked is what is then used: nothing renamed or
+// linked on the path afterwards changes it.
+//
+// Started by root, a symbolic link on the way is followed only where root
+// owns it. A link that another user owns could lead root's server to what
+// only root, or a third user, may read or write, and is refused.
 #include <sys/types.h>
 
 #include <filesystem>

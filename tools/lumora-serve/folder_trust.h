@@ -1,11 +1,12 @@
 #pragma once
 // Whether a folder is one only its owner can change: the folder, and every
 // folder above it, is the owner's and writable by no one else unless sticky
-// (where only an entry's owner may rename or remove it). Another user who
-// can change one of them can rename what the owner keeps there aside and put
-// files of their own at its names, which the owner then uses. A folder's
-// access-control list counts: whom it lets write, within its mask, besides
-// the owner.
+// (where only an entry's owner may rename or remove it). A folder's
+// access-control list counts: whom it lets write, within its mask.
+//
+// Another user who can change one of them can rename what the owner keeps
+// there aside and put files of their own at its names, which the owner then
+// uses.
 #include <sys/types.h>
 
 #include <optional>

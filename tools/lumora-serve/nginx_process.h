@@ -1,13 +1,17 @@
 #pragma once
-// nginx run in the foreground as a child of this process, in a session of its
-// own with no controlling terminal (a terminal's Ctrl-C and hangup reach us,
-// and we stop it in order). The child gets SIGTERM when the thread that
-// started it ends, whichever way this process ends (PR_SET_PDEATHSIG), and
-// nginx's master stops its workers before it exits: start it from the main
-// thread, so that no nginx outlives us. Only we reap the master: starting it
-// undoes SIGCHLD ignored or SA_NOCLDWAIT, with which the kernel would, and no
-// other part of the process may wait for any child (wait(), waitpid(-1)).
-// Until we reap it, its number, and so its group's, cannot be another's.
+// nginx run in the foreground as a child of this process.
+//
+// It runs in a session of its own with no controlling terminal: a
+// terminal's Ctrl-C and hangup reach us, and we stop it in order.
+//
+// It gets SIGTERM when the thread that started it ends, however this
+// process ends (PR_SET_PDEATHSIG), and its master then stops its workers.
+// Start it from the main thread, so that no nginx outlives us.
+//
+// Only we reap the master. Starting it undoes SIGCHLD ignored or
+// SA_NOCLDWAIT, with which the kernel would reap it, and no other part of
+// the process may wait for any child (wait(), waitpid(-1)). Until we reap
+// it, its number, and so its group's, cannot be another's.
 #include <sys/types.h>
 
 #include <chrono>
