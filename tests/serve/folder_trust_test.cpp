@@ -45,8 +45,6 @@ using namespace std::chrono_literals;
 using serve::AclEntry;
 using serve::OwnedFd;
 
-constexpr const char* Attacker = "daemon";
-
 std::string entryBytes(std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
   const posix_acl_xattr_entry e{htole16(tag), htole16(perm), htole32(id)};
   return {reinterpret_cast<const char*>(&e), sizeof e};

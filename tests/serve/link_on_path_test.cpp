@@ -33,7 +33,6 @@ using namespace std::chrono_literals;
 using serve::ContentServer;
 using serve::ServeOptions;
 
-constexpr const char* Attacker = "daemon";
 constexpr const char* OtherUser = "bin";
 const std::string OthersSecret = "bin's private file";
 const std::string RootsCa = "root's own CA file";

@@ -38,7 +38,6 @@ using namespace std::chrono_literals;
 using serve::PrivateFolder;
 using serve::TempBase;
 
-constexpr const char* Attacker = "daemon";
 const std::string Kept = "a file outside the private folder";
 
 // --- the temporary folder root may use

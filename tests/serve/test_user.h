@@ -10,6 +10,8 @@
 namespace lumora::serve_test {
 
 inline constexpr const char* SetPriv = "/usr/bin/setpriv";
+// The local user the tests act as when they need another user than root.
+inline constexpr const char* Attacker = "daemon";
 
 struct User {
   uid_t uid = 0;

@@ -61,8 +61,9 @@ int main(int argc, char** argv) {
       "TEMPDIR that is set, or /tmp; one that names no folder, or whose path nginx's configuration cannot hold, "
       "is not used (lumora-serve says so, and uses /tmp).\n\n"
       "Started by root: the temporary folder, and every folder above it, must be root's and writable by no one "
-      "else (by its mode or an access-control list) unless sticky, as /tmp is; another is refused at start. nginx's workers run as the account "
-      "lumora-serve. --root, --cert, --key and --ca-out may not lead through another user's link.\n");
+      "else (by its mode or an access-control list) unless sticky, as /tmp is; another is refused at start. "
+      "nginx's workers run as the account lumora-serve. --root, --cert, --key and --ca-out may not lead through "
+      "another user's link.\n");
   CLI11_PARSE(app, argc, argv);
   o.root = root;
   o.certFile = cert;

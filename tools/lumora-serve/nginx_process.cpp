@@ -112,16 +112,13 @@ NginxProcess::NginxProcess(const NginxLaunch& launch) {
   goRead = OwnedFd();
   try {
     if (launch.beforeExec) launch.beforeExec(pid_);
+    const char word = 1;
+    if (::write(goWrite.get(), &word, 1) != 1)
+      throw std::runtime_error(std::string("cannot run nginx: ") + std::strerror(errno));
   } catch (...) {
-    goWrite = OwnedFd();
+    goWrite = OwnedFd();  // the child hears no word, and ends
     reap();
     throw;
-  }
-  const char word = 1;
-  if (::write(goWrite.get(), &word, 1) != 1) {
-    goWrite = OwnedFd();
-    reap();
-    throw std::runtime_error(std::string("cannot run nginx: ") + std::strerror(errno));
   }
   goWrite = OwnedFd();
 
